@@ -1,0 +1,104 @@
+// The ordered collections, their entries, and the variable table's own operations.
+#include "config/tables.h"
+
+#include <cstring>
+#include <new>
+
+#include "config/text_scan.h"
+#include "platform/heap.h"
+#include "platform/io_failure.h"
+#include "platform/layer.h"
+#include "platform/process.h"
+#include "platform/text_stream.h"
+
+VariableTable variables;
+FileList files;
+
+namespace {
+
+constexpr int kErrorTableFull = 214;
+constexpr int kExitEmptyAnswer = 1;
+
+}  // namespace
+
+void FreeItem(VariableEntry* entry) {
+  FreeMem(entry->name);
+  FreeMem(entry->value);
+  if (entry->kind == EntryKind::Var) FreeMem(entry->description);
+  FreeMem(entry);
+}
+
+void FreeItem(FileEntry* entry) {
+  FreeMem(entry->fileName);
+  FreeMem(entry->pattern);
+  FreeMem(entry->lineTemplate);
+  FreeMem(entry->configLine);
+  FreeMem(entry);
+}
+
+template <typename Item>
+void OrderedCollection<Item>::Init(std::size_t room, std::size_t growthStep) {
+  items_ = static_cast<Item**>(GetMem(room * sizeof(Item*)));
+  count_ = 0;
+  room_ = room;
+  growthStep_ = growthStep;
+}
+
+template <typename Item>
+[[gnu::noinline]] void OrderedCollection<Item>::Append(Item* item) {
+  if (count_ == room_) {
+    std::size_t limit = SystemTableLimit();
+    if (room_ >= limit) RunTimeErrorAt(kErrorTableFull, __builtin_return_address(0));
+    std::size_t larger = room_ + growthStep_ < limit ? room_ + growthStep_ : limit;
+    auto** grown = static_cast<Item**>(GetMem(larger * sizeof(Item*)));
+    if (count_ > 0) std::memcpy(grown, items_, count_ * sizeof(Item*));
+    FreeMem(items_);
+    items_ = grown;
+    room_ = larger;
+  }
+  items_[count_++] = item;
+}
+
+template <typename Item>
+void OrderedCollection<Item>::Release() {
+  for (std::size_t i = 0; i < count_; ++i) FreeItem(items_[i]);
+  FreeMem(items_);
+  items_ = nullptr;
+  count_ = 0;
+  room_ = 0;
+}
+
+template class OrderedCollection<VariableEntry>;
+template class OrderedCollection<FileEntry>;
+
+VariableEntry* NewVariableEntry(const char* name, const char* value, EntryKind kind,
+                                const char* description) {
+  return new (GetMem(sizeof(VariableEntry)))
+      VariableEntry{CopyText(name), CopyText(value), kind, CopyText(description)};
+}
+
+FileEntry* NewFileEntry(const char* fileName, const char* pattern, const char* lineTemplate,
+                        long lineNumber, const char* configLine) {
+  return new (GetMem(sizeof(FileEntry))) FileEntry{
+      CopyText(fileName), CopyText(pattern), CopyText(lineTemplate), lineNumber,
+      CopyText(configLine)};
+}
+
+void VariableTable::AddEntry(EntryKind kind, char*& cursor) {
+  char* name = nullptr;
+  NextWord(name, cursor);
+  bool constant = kind == EntryKind::Const;
+  Append(NewVariableEntry(name, constant ? cursor : nullptr, kind, constant ? nullptr : cursor));
+}
+
+void VariableTable::PromptValue(VariableEntry& entry) {
+  WriteText(standardOutput, entry.description);
+  WriteChar(standardOutput, ':');
+  EndOutput(standardOutput);
+  CheckIo();
+  char answer[kTextSize];
+  ReadLine(standardInput, answer, kTextSize - 1);
+  CheckIo();
+  if (answer[0] == '\0') EndProgram(kExitEmptyAnswer);
+  entry.value = CopyText(answer);
+}

@@ -1,0 +1,85 @@
+// The two tables that the configuration is read into: the constants and variables, and the file
+// edits. Both are ordered collections that own their entries; entries own their texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class EntryKind : std::uint8_t { Const = 0, Var = 1 };
+
+struct VariableEntry {
+  char* name;
+  char* value;
+  EntryKind kind;
+  char* description;  // for kind Var only
+};
+
+struct FileEntry {
+  char* fileName;
+  char* pattern;
+  char* lineTemplate;
+  // Where the entry was defined, for the report of a faulty template: the number of its line in
+  // the configuration file and that line as it was read.
+  long lineNumber;
+  char* configLine;
+};
+
+// Releases an entry and the texts it owns.
+void FreeItem(VariableEntry* entry);
+void FreeItem(FileEntry* entry);
+
+// Items in the order in which they were appended. The item array comes from the heap and grows by
+// the growth step when full, up to the build's table limit (run-time error 214 beyond it).
+template <typename Item>
+class OrderedCollection {
+ public:
+  // Empties the collection, with room for limit items and the given growth step.
+  void Init(std::size_t room, std::size_t growthStep);
+  // Makes the item the last one; the collection owns it from now on.
+  void Append(Item* item);
+  std::size_t Count() const { return count_; }
+  Item* At(std::size_t index) const { return items_[index]; }
+  // Runs action on each item that the collection holds when the visit begins, first to last; the
+  // action may append to the same collection.
+  template <typename Action>
+  void VisitInOrder(Action action) const {
+    std::size_t end = count_;
+    for (std::size_t i = 0; i < end; ++i) action(*items_[i]);
+  }
+  // The first item in order for which test holds, or null.
+  template <typename Test>
+  Item* FirstMatch(Test test) const {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (test(*items_[i])) return items_[i];
+    }
+    return nullptr;
+  }
+  // Releases every item through FreeItem, then the item array.
+  void Release();
+
+ private:
+  Item** items_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t room_ = 0;
+  std::size_t growthStep_ = 0;
+};
+
+class VariableTable : public OrderedCollection<VariableEntry> {
+ public:
+  // Builds an entry from the rest of a CONST or VAR line: its name is the next word at cursor,
+  // the rest of the line is the value (Const) or the description (Var).
+  void AddEntry(EntryKind kind, char*& cursor);
+  // Asks for the value of a variable on the console; an empty answer ends the program with 1.
+  void PromptValue(VariableEntry& entry);
+};
+
+class FileList : public OrderedCollection<FileEntry> {};
+
+extern VariableTable variables;
+extern FileList files;
+
+// A new entry with private copies of the given texts (null for none).
+VariableEntry* NewVariableEntry(const char* name, const char* value, EntryKind kind,
+                                const char* description);
+FileEntry* NewFileEntry(const char* fileName, const char* pattern, const char* lineTemplate,
+                        long lineNumber, const char* configLine);

@@ -1,0 +1,116 @@
+// The command line and the binding of the variables.
+#include "driver/command_line.h"
+
+#include <cstring>
+
+#include "config/config_reader.h"
+#include "config/text_scan.h"
+#include "driver/program.h"
+#include "platform/heap.h"
+#include "platform/io_failure.h"
+#include "platform/text_stream.h"
+
+namespace {
+
+constexpr char kDefaultConfigFile[] = "Talvek.CFG";
+constexpr char kCommandWord[] = "ADD";
+
+bool EqualIgnoringCase(const char* left, const char* right) {
+  for (; *left != '\0' && *right != '\0'; ++left, ++right) {
+    if (UpperCase(*left) != UpperCase(*right)) return false;
+  }
+  return *left == *right;
+}
+
+// Refuses the first parameter that does not fit its text: nothing is silently shortened.
+void RefuseParameterThatDoesNotFit() {
+  int count = ParameterCount();
+  for (int index = 1; index <= count; ++index) {
+    char text[kTextSize];
+    if (!ParameterText(index, text)) BadParameter(text);
+  }
+}
+
+}  // namespace
+
+void ParseCommandLine() {
+  std::strcpy(configFileName, kDefaultConfigFile);
+  FindOption('C', configFileName);
+  ReadConfig();
+  RefuseParameterThatDoesNotFit();
+
+  int index = 1;
+  int count = ParameterCount();
+  for (;;) {
+    if (index > count) break;
+    char text[kTextSize];
+    ParameterText(index, text);
+    if (text[0] != '-') break;
+    ++index;
+  }
+
+  char keyword[kTextSize] = "";
+  NextParam(index, keyword);
+  if (!EqualIgnoringCase(keyword, kCommandWord)) BadParameter(keyword);
+
+  variables.VisitInOrder([&index](VariableEntry& entry) { BindVariable(entry, index); });
+
+  if (count > index) {
+    WriteText(standardOutput, "Fehler: zuviele Parameter");
+    WriteLineEnd(standardOutput);
+    CheckIo();
+    ShowUsage();
+  }
+
+  variables.VisitInOrder([](VariableEntry& entry) { DeriveUnderscoreConstant(entry); });
+}
+
+bool FindOption(char letter, char (&destination)[kTextSize]) {
+  int count = ParameterCount();
+  for (int index = 1; index <= count; ++index) {
+    char text[kTextSize];
+    ParameterText(index, text);
+    if (std::strlen(text) >= 2 && (text[0] == '-' || text[0] == '/') &&
+        UpperCase(text[1]) == UpperCase(letter)) {
+      std::strcpy(destination, text + 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool NextParam(int& index, char (&destination)[kTextSize]) {
+  if (index > ParameterCount()) return false;
+  ParameterText(index, destination);
+  if (destination[0] == '-') BadParameter(destination);
+  ++index;
+  return true;
+}
+
+void BadParameter(const char* text) {
+  WriteText(standardOutput, "Fehlerhafter Parameter: ");
+  WriteText(standardOutput, text);
+  WriteLineEnd(standardOutput);
+  CheckIo();
+  ShowUsage();
+}
+
+void BindVariable(VariableEntry& entry, int& index) {
+  if (entry.kind != EntryKind::Var) return;
+  char value[kTextSize];
+  if (NextParam(index, value)) {
+    entry.value = CopyText(value);
+  } else {
+    variables.PromptValue(entry);
+  }
+}
+
+void DeriveUnderscoreConstant(const VariableEntry& entry) {
+  if (entry.name == nullptr || entry.name[0] != '_') return;
+  char value[kTextSize] = "";
+  if (entry.value != nullptr) std::strcpy(value, entry.value);
+  for (char* character = value; *character != '\0'; ++character) {
+    if (*character == '_') *character = ' ';
+  }
+  variables.Append(NewVariableEntry(entry.name + 1, value, EntryKind::Const, nullptr));
+}

@@ -1,0 +1,26 @@
+// Files read and written in whole records, and the last-write date and time of an open file.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/layer.h"
+
+struct BlockFile {
+  FileHandle handle = 0;
+  bool open = false;
+  std::uint16_t recordSize = 1;
+};
+
+// Opens an existing file for reading and writing; an empty name is standard input.
+void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize);
+// Creates or truncates a file for reading and writing; an empty name is standard output.
+void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize);
+// Reads up to count records; done receives the number of whole records read.
+void ReadBlock(BlockFile& file, void* buffer, std::uint32_t count, std::uint32_t& done);
+// Writes count records; done receives the number of whole records the system took.
+void WriteBlock(BlockFile& file, const void* buffer, std::uint32_t count, std::uint32_t& done);
+void CloseBlockFile(BlockFile& file);
+// The last-write date and time of the open file, 0 when the system cannot give it.
+FileStamp ReadFileStamp(BlockFile& file);
+// Sets the last-write date and time of the open file; a failure is ignored.
+void WriteFileStamp(BlockFile& file, FileStamp stamp);

@@ -1,0 +1,25 @@
+// The host's POSIX calls that the system stand-ins are built on, reached through one table so that
+// a test can replace any of them (make the Nth write short, refuse an open).
+// Only the stand-ins (platform/*/host/) and tests include this header.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <time.h>
+
+struct HostCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, size_t count);
+  ssize_t (*write)(int fd, const void* buffer, size_t count);
+  int (*close)(int fd);
+  int (*fstat)(int fd, struct stat* status);
+  int (*ftruncate)(int fd, off_t length);
+  int (*futimens)(int fd, const struct timespec times[2]);
+  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
+  [[noreturn]] void (*exit)(int status);
+};
+
+// The calls in use; initialised with the real ones.
+extern HostCalls hostCalls;
+// The real calls, for putting the table back.
+extern const HostCalls realHostCalls;

@@ -1,0 +1,73 @@
+// The seam between the shared runtime and one system's layer.
+// Every layer (platform/dos/, platform/os2/) defines each function declared here; shared code calls
+// only these. Nothing in this header names a system, and no layer-only type may appear in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using FileHandle = std::uint32_t;
+using FileStamp = std::uint32_t;  // FAT date in the high word, FAT time in the low word
+
+constexpr FileHandle kStandardInputHandle = 0;
+constexpr FileHandle kStandardOutputHandle = 1;
+
+enum class OpenAccess : std::uint8_t { ReadOnly, ReadWrite };
+
+// The result of every file call: 0 on success, otherwise the failure code as it is stored in
+// ioFailure (the layer has already translated the system's code into its stored form).
+using IoCode = std::int32_t;
+
+// Opens an existing file, in the build's sharing mode for that access.
+IoCode SystemOpen(const char* name, OpenAccess access, FileHandle& handle);
+// Creates a file, or truncates an existing one, with normal attributes, for reading and writing.
+IoCode SystemCreate(const char* name, FileHandle& handle);
+// Reads up to count bytes; done receives what was read (0 at the end of the file).
+IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
+// Writes count bytes; done receives what the system took (it may be less: a full disk).
+IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
+IoCode SystemClose(FileHandle handle);
+
+// True for the handles that closing leaves open (the system's standard handles).
+bool SystemIsStandardHandle(FileHandle handle);
+// True when output on this handle is written out at the end of every output statement.
+bool SystemIsWriteThrough(FileHandle handle);
+
+// The last-write date and time of an open file; false when the system cannot give them.
+bool SystemGetStamp(FileHandle handle, FileStamp& stamp);
+// Sets the last-write date and time of an open file; failures are ignored.
+void SystemSetStamp(FileHandle handle, FileStamp stamp);
+
+// The argument text as the system hands it to the program, without the program's name.
+struct ArgumentText {
+  const char* text;
+  std::size_t length;
+  bool cut;  // the system kept only the beginning of a longer command line
+};
+ArgumentText SystemArgumentText();
+
+// Start-up of the layer: receives the host's arguments (the system's loader hands them on as the
+// argument text) and puts the build's handling of breaks and faults in place.
+void SystemStartUp(int argc, char** argv);
+
+// What a run-time error report carries.
+struct RunTimeReport {
+  int number;               // the error number, 0 to 255
+  std::uint32_t location;   // the place of the failure, as SystemCodeLocation gives it
+  bool hasException;        // a processor exception caused it
+  std::uint32_t exceptionCode;
+};
+
+// Ends the process: puts back what start-up took over, writes the report when there is one, and
+// ends with the exit code. The standard streams are already closed when this is called.
+[[noreturn]] void SystemEnd(int exitCode, const RunTimeReport* report);
+
+// The report location of a code address: the same value from run to run for the same place.
+std::uint32_t SystemCodeLocation(const void* address);
+
+// More memory for the heap: a region of at least minimum bytes, or false when the system has
+// none left. Regions are never given back.
+bool SystemMoreMemory(std::size_t minimum, void*& region, std::size_t& size);
+
+// The largest number of entries one table can hold in this build.
+std::size_t SystemTableLimit();

@@ -1,0 +1,186 @@
+// Text streams: a 128-byte buffer per stream between the program's lines and the system's reads
+// and writes. Holds only system-independent code; the system is reached through layer.h.
+#include "platform/text_stream.h"
+
+#include "platform/io_failure.h"
+
+TextStream standardInput;
+TextStream standardOutput;
+
+namespace {
+
+constexpr unsigned char kEndOfText = 0x1A;
+constexpr int kFailureDiskFull = 101;
+constexpr int kFailureNotOpen = 103;
+constexpr int kFailureNotForReading = 104;
+constexpr int kFailureNotForWriting = 105;
+
+void Record(IoCode code) {
+  if (code != 0 && ioFailure == 0) ioFailure = code;
+}
+
+void ResetBuffer(TextStream& stream) {
+  stream.position = 0;
+  stream.end = 0;
+  stream.ended = false;
+}
+
+// True when a character waits at the buffer position, reading a new piece if the buffer is used
+// up. A read that delivers nothing or fails ends the stream.
+bool CharacterWaits(TextStream& stream) {
+  if (stream.position < stream.end) return true;
+  if (stream.ended || ioFailure != 0) return false;
+  std::uint32_t done = 0;
+  IoCode code = SystemRead(stream.handle, stream.buffer, kStreamBufferSize, done);
+  stream.position = 0;
+  stream.end = code == 0 ? static_cast<std::uint16_t>(done) : 0;
+  Record(code);
+  if (stream.end == 0) stream.ended = true;
+  return stream.end > 0;
+}
+
+bool ReadyForReading(TextStream& stream) {
+  if (ioFailure != 0) return false;
+  if (stream.mode != StreamMode::Reading) {
+    ioFailure = kFailureNotForReading;
+    return false;
+  }
+  return true;
+}
+
+bool ReadyForWriting(TextStream& stream) {
+  if (ioFailure != 0) return false;
+  if (stream.mode != StreamMode::Writing) {
+    ioFailure = kFailureNotForWriting;
+    return false;
+  }
+  return true;
+}
+
+void WriteOut(TextStream& stream) {
+  if (stream.position == 0) return;
+  std::uint32_t done = 0;
+  IoCode code = SystemWrite(stream.handle, stream.buffer, stream.position, done);
+  if (code != 0) {
+    Record(code);
+  } else if (done < stream.position && !stream.writeThrough) {
+    Record(kFailureDiskFull);
+  }
+  stream.position = 0;
+}
+
+void Put(TextStream& stream, unsigned char character) {
+  stream.buffer[stream.position++] = character;
+  if (stream.position == kStreamBufferSize) WriteOut(stream);
+}
+
+void CloseIfOpen(TextStream& stream) {
+  if (stream.mode != StreamMode::Closed) CloseText(stream);
+}
+
+}  // namespace
+
+void OpenText(TextStream& stream, const char* name) {
+  CloseIfOpen(stream);
+  ResetBuffer(stream);
+  stream.writeThrough = false;
+  if (name[0] == '\0') {
+    stream.handle = kStandardInputHandle;
+  } else {
+    IoCode code = SystemOpen(name, OpenAccess::ReadOnly, stream.handle);
+    if (code != 0) {
+      ioFailure = code;
+      return;
+    }
+  }
+  stream.mode = StreamMode::Reading;
+}
+
+void CreateText(TextStream& stream, const char* name) {
+  CloseIfOpen(stream);
+  ResetBuffer(stream);
+  if (name[0] == '\0') {
+    stream.handle = kStandardOutputHandle;
+  } else {
+    IoCode code = SystemCreate(name, stream.handle);
+    if (code != 0) {
+      ioFailure = code;
+      return;
+    }
+  }
+  stream.writeThrough = SystemIsWriteThrough(stream.handle);
+  stream.mode = StreamMode::Writing;
+}
+
+bool AtEnd(TextStream& stream) {
+  if (!ReadyForReading(stream)) return true;
+  return !CharacterWaits(stream) || stream.buffer[stream.position] == kEndOfText;
+}
+
+void ReadLine(TextStream& stream, char* buffer, std::size_t limit) {
+  std::size_t count = 0;
+  if (ReadyForReading(stream)) {
+    while (count < limit && CharacterWaits(stream)) {
+      unsigned char character = stream.buffer[stream.position];
+      if (character == '\r' || character == kEndOfText) break;
+      buffer[count++] = static_cast<char>(character);
+      ++stream.position;
+    }
+    // The rest of the line and its line end: up to and including CR, and an LF right after it.
+    while (CharacterWaits(stream) && stream.buffer[stream.position] != kEndOfText) {
+      unsigned char character = stream.buffer[stream.position++];
+      if (character == '\r') {
+        if (CharacterWaits(stream) && stream.buffer[stream.position] == '\n') ++stream.position;
+        break;
+      }
+    }
+  }
+  buffer[count] = '\0';
+}
+
+void WriteText(TextStream& stream, const char* text) {
+  if (!ReadyForWriting(stream) || text == nullptr) return;
+  for (const char* next = text; *next != '\0' && ioFailure == 0; ++next) {
+    Put(stream, static_cast<unsigned char>(*next));
+  }
+}
+
+void WriteChar(TextStream& stream, char character) {
+  if (ReadyForWriting(stream)) Put(stream, static_cast<unsigned char>(character));
+}
+
+void WriteNumber(TextStream& stream, long number) {
+  char digits[24];
+  int count = 0;
+  // Digits from the lowest up, each taken from a non-positive remainder so that the most
+  // negative number needs no special case.
+  long rest = number < 0 ? number : -number;
+  do {
+    digits[count++] = static_cast<char>('0' - rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (number < 0) WriteChar(stream, '-');
+  while (count > 0) WriteChar(stream, digits[--count]);
+}
+
+void EndOutput(TextStream& stream) {
+  if (ReadyForWriting(stream) && stream.writeThrough) WriteOut(stream);
+}
+
+void WriteLineEnd(TextStream& stream) {
+  if (!ReadyForWriting(stream)) return;
+  Put(stream, '\r');
+  Put(stream, '\n');
+  EndOutput(stream);
+}
+
+void CloseText(TextStream& stream) {
+  if (stream.mode == StreamMode::Closed) {
+    Record(kFailureNotOpen);
+    return;
+  }
+  if (stream.mode == StreamMode::Writing && ioFailure == 0) WriteOut(stream);
+  if (!SystemIsStandardHandle(stream.handle)) Record(SystemClose(stream.handle));
+  stream.mode = StreamMode::Closed;
+  ResetBuffer(stream);
+}

@@ -1,0 +1,47 @@
+// Line-oriented text files and the two standard streams, with the line rules of the system:
+// a line ends with CR LF or CR alone, 1Ah ends a text, lines are written with CR LF.
+// No system is named here; the streams reach the system through the layer (layer.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/layer.h"
+
+constexpr std::size_t kStreamBufferSize = 128;
+
+enum class StreamMode : std::uint8_t { Closed, Reading, Writing };
+
+struct TextStream {
+  FileHandle handle = 0;
+  StreamMode mode = StreamMode::Closed;
+  bool writeThrough = false;     // written out at the end of every output statement
+  std::uint16_t position = 0;    // next character to take, or next free place when writing
+  std::uint16_t end = 0;         // number of valid characters when reading
+  bool ended = false;            // a read delivered nothing or failed: no more reads are made
+  unsigned char buffer[kStreamBufferSize] = {};
+};
+
+extern TextStream standardInput;
+extern TextStream standardOutput;
+
+// Opens an existing file for reading; an empty name is standard input.
+void OpenText(TextStream& stream, const char* name);
+// Creates or truncates a file for writing; an empty name is standard output.
+void CreateText(TextStream& stream, const char* name);
+// True when no character is left or the next one is 1Ah; takes no character.
+bool AtEnd(TextStream& stream);
+// Reads at most limit characters of the current line into buffer (which must hold limit + 1),
+// terminates it and moves past the rest of the line and its line end.
+void ReadLine(TextStream& stream, char* buffer, std::size_t limit);
+// Appends the characters of a zero-terminated text; a null text writes nothing.
+void WriteText(TextStream& stream, const char* text);
+void WriteChar(TextStream& stream, char character);
+// Appends the number in decimal: "-" before a negative one, no leading zeros, no filling.
+void WriteNumber(TextStream& stream, long number);
+// Ends an output statement without a line end.
+void EndOutput(TextStream& stream);
+// Appends CR LF and ends the output statement.
+void WriteLineEnd(TextStream& stream);
+// Writes out what waits, closes the handle (a standard handle stays open); closed afterwards.
+void CloseText(TextStream& stream);

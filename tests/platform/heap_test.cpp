@@ -1,0 +1,83 @@
+// The program's heap: blocks stay apart, given-back blocks are reused, exhaustion is error 203.
+#include "platform/heap.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/host/host_calls.h"
+
+namespace {
+
+TEST(Heap, BlocksStayApartThroughAllocationAndRelease) {
+  struct Block {
+    unsigned char* data;
+    std::size_t size;
+    unsigned char fill;
+  };
+  std::mt19937 random(12345);
+  std::vector<Block> blocks;
+  for (int round = 0; round < 4000; ++round) {
+    if (!blocks.empty() && random() % 3 == 0) {
+      std::size_t victim = random() % blocks.size();
+      FreeMem(blocks[victim].data);
+      blocks.erase(blocks.begin() + static_cast<long>(victim));
+      continue;
+    }
+    std::size_t size = 1 + random() % 300;
+    auto* data = static_cast<unsigned char*>(GetMem(size));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 16, 0u);
+    auto fill = static_cast<unsigned char>(round);
+    std::memset(data, fill, size);
+    blocks.push_back({data, size, fill});
+  }
+  for (const auto& block : blocks) {
+    for (std::size_t i = 0; i < block.size; ++i) ASSERT_EQ(block.data[i], block.fill);
+    FreeMem(block.data);
+  }
+}
+
+// An item array that grows by two at a time, as the tables do, up to the smaller table limit:
+// only the reuse of given-back arrays keeps this within a bounded heap.
+TEST(Heap, GrowingArrayReusesReleasedMemory) {
+  std::size_t capacity = 10;
+  auto** items = static_cast<void**>(GetMem(capacity * sizeof(void*)));
+  for (std::size_t count = 0; count < 16380; ++count) {
+    if (count == capacity) {
+      auto** larger = static_cast<void**>(GetMem((capacity + 2) * sizeof(void*)));
+      std::memcpy(larger, items, capacity * sizeof(void*));
+      FreeMem(items);
+      items = larger;
+      capacity += 2;
+    }
+    items[count] = items;
+  }
+  FreeMem(items);
+}
+
+TEST(Heap, EmptyTextCopiesToNull) {
+  EXPECT_EQ(CopyText(""), nullptr);
+  EXPECT_EQ(CopyText(nullptr), nullptr);
+  char* copy = CopyText("C:\\TOOLS");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, "C:\\TOOLS");
+  FreeMem(copy);
+}
+
+void* RefuseMapping(void*, size_t, int, int, int, off_t) { return MAP_FAILED; }
+
+TEST(Heap, ExhaustionEndsWithRunTimeError203) {
+  EXPECT_EXIT(
+      {
+        hostCalls.mmap = RefuseMapping;
+        for (;;) GetMem(1 << 20);
+      },
+      ::testing::ExitedWithCode(203), "");
+}
+
+}  // namespace

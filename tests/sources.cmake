@@ -1,0 +1,24 @@
+# Test sources (paths from the project's root).
+
+# Helpers for every test program.
+set(SUPPORT_TEST_SOURCES
+  tests/support/scratch_dir.cpp
+  tests/support/terminal.cpp
+)
+
+# Tests of the shared code; they run once in each build's test program.
+set(SHARED_TEST_SOURCES
+  tests/platform/text_stream_test.cpp
+  tests/platform/block_file_test.cpp
+  tests/platform/process_test.cpp
+  tests/platform/heap_test.cpp
+  tests/platform/console_test.cpp
+  tests/config/text_scan_test.cpp
+)
+
+# The end-to-end suite; it runs each built program in scratch directories.
+set(E2E_TEST_SOURCES
+  tests/e2e/harness.cpp
+  tests/e2e/e2e_main.cpp
+  tests/e2e/program_test.cpp
+)
