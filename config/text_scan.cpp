@@ -100,3 +100,12 @@ bool IsCommentOrEmpty(char* line) {
   Trim(line);
   return line[0] == ';' || line[0] == '\0';
 }
+
+bool SameTextIgnoringCase(const char* left, const char* right) {
+  if (left == nullptr) left = "";
+  if (right == nullptr) right = "";
+  for (; *left != '\0' && *right != '\0'; ++left, ++right) {
+    if (UpperCase(*left) != UpperCase(*right)) return false;
+  }
+  return *left == *right;
+}

@@ -7,6 +7,10 @@
 // The letters a to z as A to Z; every other byte, the code page's accented letters included, as is.
 char UpperCase(char c);
 
+// True when the two texts have the same length and equal characters, a to z ignoring case.
+// A null text counts as empty.
+bool SameTextIgnoringCase(const char* left, const char* right);
+
 // True exactly for TAB, LF, CR and space.
 bool IsBlank(char c);
 

@@ -15,13 +15,6 @@ namespace {
 constexpr char kDefaultConfigFile[] = "Talvek.CFG";
 constexpr char kCommandWord[] = "ADD";
 
-bool EqualIgnoringCase(const char* left, const char* right) {
-  for (; *left != '\0' && *right != '\0'; ++left, ++right) {
-    if (UpperCase(*left) != UpperCase(*right)) return false;
-  }
-  return *left == *right;
-}
-
 // Refuses the first parameter that does not fit its text: nothing is silently shortened.
 void RefuseParameterThatDoesNotFit() {
   int count = ParameterCount();
@@ -51,7 +44,7 @@ void ParseCommandLine() {
 
   char keyword[kTextSize] = "";
   NextParam(index, keyword);
-  if (!EqualIgnoringCase(keyword, kCommandWord)) BadParameter(keyword);
+  if (!SameTextIgnoringCase(keyword, kCommandWord)) BadParameter(keyword);
 
   variables.VisitInOrder([&index](VariableEntry& entry) { BindVariable(entry, index); });
 

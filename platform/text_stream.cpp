@@ -138,6 +138,25 @@ void ReadLine(TextStream& stream, char* buffer, std::size_t limit) {
   buffer[count] = '\0';
 }
 
+void CopyLine(TextStream& source, TextStream& destination, char* line, std::size_t limit) {
+  std::size_t count = 0;
+  if (ReadyForReading(source) && ReadyForWriting(destination)) {
+    while (CharacterWaits(source)) {
+      unsigned char character = source.buffer[source.position];
+      if (character == '\r' || character == kEndOfText) break;
+      if (count < limit) line[count++] = static_cast<char>(character);
+      Put(destination, character);
+      ++source.position;
+    }
+    if (CharacterWaits(source) && source.buffer[source.position] == '\r') {
+      ++source.position;
+      if (CharacterWaits(source) && source.buffer[source.position] == '\n') ++source.position;
+    }
+  }
+  line[count] = '\0';
+  WriteLineEnd(destination);
+}
+
 void WriteText(TextStream& stream, const char* text) {
   if (!ReadyForWriting(stream) || text == nullptr) return;
   for (const char* next = text; *next != '\0' && ioFailure == 0; ++next) {

@@ -34,6 +34,10 @@ bool AtEnd(TextStream& stream);
 // Reads at most limit characters of the current line into buffer (which must hold limit + 1),
 // terminates it and moves past the rest of the line and its line end.
 void ReadLine(TextStream& stream, char* buffer, std::size_t limit);
+// Copies the current line of source, every byte of it however long and NUL bytes included, to
+// destination followed by CR LF, and moves past its line end as ReadLine does. line receives what
+// ReadLine would give: at most limit characters, terminated (line must hold limit + 1).
+void CopyLine(TextStream& source, TextStream& destination, char* line, std::size_t limit);
 // Appends the characters of a zero-terminated text; a null text writes nothing.
 void WriteText(TextStream& stream, const char* text);
 void WriteChar(TextStream& stream, char character);

@@ -14,6 +14,11 @@ set(SHARED_TEST_SOURCES
   tests/platform/heap_test.cpp
   tests/platform/console_test.cpp
   tests/config/text_scan_test.cpp
+  tests/config/tables_test.cpp
+  tests/config/config_reader_test.cpp
+  tests/edit/line_match_test.cpp
+  tests/edit/line_template_test.cpp
+  tests/edit/copy_back_test.cpp
 )
 
 # The end-to-end suite; it runs each built program in scratch directories.

@@ -1,7 +1,6 @@
 // Parameters of the argument text, and the ending of the process.
 #include "platform/process.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "platform/text_stream.h"
+#include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -88,36 +88,36 @@ TEST(Formats, HexAndDecimal) {
   EXPECT_EQ(out[0], '0');
 }
 
-// Runs body in a child whose standard output is the file path, after start-up.
-void WithOutputTo(const std::string& path, void (*body)()) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(fd, 1);
-  close(fd);
-  char name[] = "talvek";
-  char* argv[] = {name, nullptr};
-  StartUp(1, argv);
-  body();
-}
-
 TEST(Ending, EndProgramWritesOutWaitingCharacters) {
   ScratchDir dir;
   std::string path = dir.File("out");
-  EXPECT_EXIT(WithOutputTo(path,
-                           [] {
-                             WriteText(standardOutput, "waiting");
-                             EndOutput(standardOutput);
-                             EndProgram(7);
-                           }),
-              ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(
+      {
+        StartUpWithOutputTo(path);
+        WriteText(standardOutput, "waiting");
+        EndOutput(standardOutput);
+        EndProgram(7);
+      },
+      ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(ReadFileBytes(path), "waiting");
 }
 
 TEST(Ending, RunTimeErrorExitsWithNumberModulo256) {
   ScratchDir dir;
   std::string path = dir.File("out");
-  EXPECT_EXIT(WithOutputTo(path, [] { RunTimeError(300, 0); }), ::testing::ExitedWithCode(44), "");
-  EXPECT_EXIT(WithOutputTo(path, [] { RunTimeError(-206, 0); }), ::testing::ExitedWithCode(50), "");
-  EXPECT_EXIT(WithOutputTo(path, [] { RunTimeError(203, 0); }), ::testing::ExitedWithCode(203), "");
+  struct Case {
+    int number;
+    int exitCode;
+  };
+  for (Case c : {Case{300, 44}, Case{-206, 50}, Case{203, 203}}) {
+    EXPECT_EXIT(
+        {
+          StartUpWithOutputTo(path);
+          RunTimeError(c.number, 0);
+        },
+        ::testing::ExitedWithCode(c.exitCode), "")
+        << c.number;
+  }
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ TEST_F(TextStreamTest, ShortWriteToDiskFileIs101) {
   EXPECT_EXIT(
       {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{100, 100};
+        rlimit limit = {};
+        limit.rlim_cur = limit.rlim_max = 100;
         setrlimit(RLIMIT_FSIZE, &limit);
         TextStream stream;
         CreateText(stream, path.c_str());

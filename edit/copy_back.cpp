@@ -1,0 +1,48 @@
+// Copy-back in blocks of 2048 bytes.
+#include "edit/copy_back.h"
+
+#include <cstring>
+
+#include "platform/block_file.h"
+#include "platform/io_failure.h"
+
+namespace {
+
+constexpr std::uint32_t kBlockSize = 2048;
+constexpr std::uint16_t kStampRecordSize = 128;
+
+}  // namespace
+
+int CopyFile(const char* source, const char* destination) {
+  if (std::strcmp(source, destination) == 0) return kCopySameName;
+  BlockFile from;
+  BlockFile to;
+  OpenBlockFile(from, source, 1);
+  if (TakeIoFailure() != 0) return kCopySourceNotOpened;
+  CreateBlockFile(to, destination, 1);
+  if (TakeIoFailure() != 0) {
+    CloseBlockFile(from);
+    TakeIoFailure();
+    return kCopyDestinationNotCreated;
+  }
+  unsigned char block[kBlockSize];
+  std::uint32_t read = 0;
+  std::uint32_t written = 0;
+  do {
+    ReadBlock(from, block, kBlockSize, read);
+    CheckIo();
+    WriteBlock(to, block, read, written);
+    CheckIo();
+  } while (read != 0 && written == read);
+
+  CloseBlockFile(to);
+  CheckIo();
+  OpenBlockFile(to, destination, kStampRecordSize);
+  CheckIo();
+  WriteFileStamp(to, ReadFileStamp(from));
+  CloseBlockFile(from);
+  CheckIo();
+  CloseBlockFile(to);
+  CheckIo();
+  return written == read ? kCopyDone : kCopyDiskFull;
+}

@@ -1,0 +1,13 @@
+// The copy of the temporary file back over a target, with the temporary file's date and time.
+#pragma once
+
+// Results of CopyFile.
+constexpr int kCopyDone = 0;
+constexpr int kCopySameName = 1;
+constexpr int kCopySourceNotOpened = 2;
+constexpr int kCopyDestinationNotCreated = 3;
+constexpr int kCopyDiskFull = 4;
+
+// Copies source over destination byte for byte and gives destination the last-write date and time
+// of source. Prints nothing; returns one of the results above.
+int CopyFile(const char* source, const char* destination);

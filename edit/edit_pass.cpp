@@ -1,0 +1,91 @@
+// The edit pass over the target files.
+#include "edit/edit_pass.h"
+
+#include <cstring>
+
+#include "config/config_reader.h"
+#include "edit/copy_back.h"
+#include "edit/line_match.h"
+#include "edit/line_template.h"
+#include "platform/io_failure.h"
+#include "platform/process.h"
+#include "platform/text_stream.h"
+
+namespace {
+
+constexpr int kExitTargetNotOpened = 1;
+constexpr int kExitCopyFailed = 255;
+
+void WriteMessageLine(const char* message, const char* fileName) {
+  WriteText(standardOutput, message);
+  WriteText(standardOutput, fileName);
+  WriteLineEnd(standardOutput);
+  CheckIo();
+}
+
+[[noreturn]] void CopyFailed(const char* fileName) {
+  WriteMessageLine("Fehler beim kopieren von Talvek.TMP auf ", fileName);
+  EndProgram(kExitCopyFailed);
+}
+
+// A faulty template is reported with the FILE line that holds it.
+void PointReportsAt(const FileEntry& entry) {
+  lineNumber = entry.lineNumber;
+  configLine[0] = '\0';
+  if (entry.configLine != nullptr) std::strcpy(configLine, entry.configLine);
+}
+
+// Copies lines of target until one matches the pattern (that one included) or none is left.
+void CopyUpToMatch(TextStream& target, TextStream& temporary, const char* pattern) {
+  char line[kTextSize];
+  for (;;) {
+    bool atEnd = AtEnd(target);
+    CheckIo();
+    if (atEnd) return;
+    CopyLine(target, temporary, line, kTextSize - 1);
+    CheckIo();
+    if (LineMatches(target, line, pattern)) return;
+  }
+}
+
+void CopyRest(TextStream& target, TextStream& temporary) {
+  char line[kTextSize];
+  for (;;) {
+    bool atEnd = AtEnd(target);
+    CheckIo();
+    if (atEnd) return;
+    CopyLine(target, temporary, line, kTextSize - 1);
+    CheckIo();
+  }
+}
+
+}  // namespace
+
+void EditAllFiles() {
+  files.VisitInOrder([](const FileEntry& entry) { EditFile(entry); });
+}
+
+void EditFile(const FileEntry& entry) {
+  WriteMessageLine("Bearbeite ", entry.fileName);
+
+  TextStream target;
+  OpenText(target, entry.fileName);
+  if (TakeIoFailure() != 0) {
+    WriteMessageLine("Fehler bei \x94" "ffnen von ", entry.fileName);
+    EndProgram(kExitTargetNotOpened);
+  }
+
+  TextStream temporary;
+  CreateText(temporary, kTemporaryFile);
+  CheckIo();
+  CopyUpToMatch(target, temporary, entry.pattern);
+  PointReportsAt(entry);
+  WriteExpandedLine(temporary, entry.lineTemplate);
+  CopyRest(target, temporary);
+  CloseText(temporary);
+  CheckIo();
+  CloseText(target);
+  CheckIo();
+
+  if (CopyFile(kTemporaryFile, entry.fileName) != kCopyDone) CopyFailed(entry.fileName);
+}

@@ -1,0 +1,32 @@
+// Line matching against a pattern of TAB-separated segments, or the end marker.
+#include "edit/line_match.h"
+
+#include <cstring>
+
+#include "config/text_scan.h"
+#include "platform/io_failure.h"
+
+namespace {
+
+constexpr char kEndMarker = '\x1A';
+
+}  // namespace
+
+bool LineMatches(TextStream& target, const char* line, const char* pattern) {
+  if (pattern == nullptr) pattern = "";
+  if (pattern[0] == kEndMarker && pattern[1] == '\0') {
+    bool atEnd = AtEnd(target);
+    CheckIo();
+    return atEnd;
+  }
+  const char* cursor = line;
+  const char* segment = pattern;
+  for (const char* tab = std::strchr(segment, '\t'); tab != nullptr;
+       segment = tab + 1, tab = std::strchr(segment, '\t')) {
+    for (; segment < tab; ++segment, ++cursor) {
+      if (*cursor == '\0' || UpperCase(*cursor) != UpperCase(*segment)) return false;
+    }
+    while (IsBlank(*cursor)) ++cursor;
+  }
+  return SameTextIgnoringCase(cursor, segment);
+}

@@ -1,0 +1,159 @@
+// The configuration reader: line kinds, operands, escapes and the configuration error report.
+#include "config/config_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/tables.h"
+#include "tests/support/program_child.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+std::string Text(const char* text) { return text == nullptr ? "" : text; }
+
+// What an entry of either table holds, as one line for comparison.
+std::string Describe(const VariableEntry& entry) {
+  return std::string(entry.kind == EntryKind::Const ? "Const" : "Var") + "|" + Text(entry.name) +
+         "|" + Text(entry.value) + "|" + Text(entry.description);
+}
+std::string Describe(const FileEntry& entry) {
+  return "File|" + Text(entry.fileName) + "|" + Text(entry.pattern) + "|" +
+         Text(entry.lineTemplate);
+}
+
+class ConfigReaderTest : public ::testing::Test {
+ protected:
+  // Reads bytes as the configuration file; returns the entries of both tables.
+  std::vector<std::string> Read(const std::string& bytes) {
+    WriteFileBytes(dir.File("Talvek.CFG"), bytes);
+    std::strcpy(configFileName, dir.File("Talvek.CFG").c_str());
+    lineNumber = 0;
+    ReadConfig();
+    std::vector<std::string> entries;
+    variables.VisitInOrder([&](const VariableEntry& e) { entries.push_back(Describe(e)); });
+    files.VisitInOrder([&](const FileEntry& e) { entries.push_back(Describe(e)); });
+    return entries;
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(ConfigReaderTest, LinesAndTheirEntries) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"; Werkzeuge einrichten", {}},
+      {"", {}},
+      {" \t  ", {}},
+      {"   ; indented comment", {}},
+      {"CONST TOOLDIR C:\\TOOLS", {"Const|TOOLDIR|C:\\TOOLS|"}},
+      {"CONST   X   a   b  ", {"Const|X|a   b|"}},
+      {"CONST EMPTY", {"Const|EMPTY||"}},
+      {"const a 1", {"Const|a|1|"}},
+      {"Const Path x", {"Const|Path|x|"}},
+      {"VAR DRIVE Laufwerk der Daten", {"Var|DRIVE||Laufwerk der Daten"}},
+      {"VAR TARGET", {"Var|TARGET||"}},
+      {"VAR\tNAME\ta description", {"Var|NAME||a description"}},
+      {"CONSTANT X 1", {}},
+      {"Constant X 1", {}},
+      {"VAR", {}},
+      {"VARS X y", {}},
+      {"FILE C:\\AUTOEXEC.BAT \\E SET PATH=%PATH%;[TOOLDIR]",
+       {"File|C:\\AUTOEXEC.BAT|\x1A|SET PATH=%PATH%;[TOOLDIR]"}},
+      {"FILE C:\\CONFIG.SYS FILES\\T=\\T30 FILES=40",
+       {"File|C:\\CONFIG.SYS|FILES\t=\t30|FILES=40"}},
+      {"FILE C:\\X.INI", {"File|C:\\X.INI||"}},
+      {"file a.ini \\e\\t x\\ny\\Nz", {"File|a.ini|\x1A\t|x\r\ny\r\nz"}},
+      {"FILE a.ini ; ;x; comment-like", {"File|a.ini|;|;x; comment-like"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Read(c.line + "\r\n"), c.entries) << c.line;
+  }
+}
+
+TEST_F(ConfigReaderTest, OrderAndDuplicates) {
+  EXPECT_EQ(Read("CONST A 1\r\nVAR B b\r\nFILE f p t\r\nCONST A 2\r\n"),
+            (std::vector<std::string>{"Const|A|1|", "Var|B||b", "Const|A|2|", "File|f|p|t"}));
+}
+
+TEST_F(ConfigReaderTest, EmptyAndCommentOnlyFiles) {
+  EXPECT_TRUE(Read("").empty());
+  EXPECT_TRUE(Read("; only\r\n;comments\r\n").empty());
+  EXPECT_EQ(lineNumber, 2);
+}
+
+TEST_F(ConfigReaderTest, FileOfLfLinesIsOneLine) {
+  EXPECT_EQ(Read("CONST A 1\nCONST B 2\n"), (std::vector<std::string>{"Const|A|1\nCONST B 2|"}));
+  EXPECT_EQ(lineNumber, 1);
+}
+
+TEST_F(ConfigReaderTest, EndOfTextEndsTheFile) {
+  EXPECT_EQ(Read("CONST A 1\r\n\x1A" "CONST B 2\r\n"), (std::vector<std::string>{"Const|A|1|"}));
+}
+
+// The report of a configuration error, and its exit code 1.
+class ConfigErrorTest : public ::testing::Test {
+ protected:
+  std::string ReportFor(const std::string& bytes) {
+    WriteFileBytes(dir.File("Talvek.CFG"), bytes);
+    std::string config = dir.File("Talvek.CFG");
+    std::string out = dir.File("out");
+    EXPECT_EXIT(
+        {
+          StartUpWithOutputTo(out);
+          std::strcpy(configFileName, config.c_str());
+          ReadConfig();
+          _exit(99);
+        },
+        ::testing::ExitedWithCode(1), "");
+    return ReadFileBytes(out);
+  }
+  ScratchDir dir;
+};
+
+TEST_F(ConfigErrorTest, BackslashThatStartsNoEscape) {
+  for (std::string line : {"FILE a \\E x\\", "FILE a \\E x\\\\y", "FILE a \\X y", "FILE a \\E \\1",
+                           "FILE a p\\ y", "FILE a \\E DEVICE=[TOOLDIR]\\X.SYS"}) {
+    EXPECT_EQ(ReportFor(line + "\r\n"),
+              "Fehler beim Lesen des Config-Files in Zeile 1.\r\n" + line + "\r\n")
+        << line;
+  }
+}
+
+TEST_F(ConfigErrorTest, ReportsTheLineNumberAndTheLineAsRead) {
+  std::string config =
+      "CONST A 1\r\nCONST B 2\r\n; a comment\r\nVAR C c\r\nVAR D d\r\nFILE x.ini \\E ok\r\n"
+      "  FILE  y.ini \\E bad\\q  \r\n";
+  EXPECT_EQ(ReportFor(config),
+            "Fehler beim Lesen des Config-Files in Zeile 7.\r\n  FILE  y.ini \\E bad\\q  \r\n");
+}
+
+TEST_F(ConfigErrorTest, LineNumbersDoNotWrap) {
+  std::string config;
+  for (int i = 1; i < 40000; ++i) config += ";\r\n";
+  config += "FILE x \\E \\\r\n";
+  EXPECT_EQ(ReportFor(config),
+            "Fehler beim Lesen des Config-Files in Zeile 40000.\r\nFILE x \\E \\\r\n");
+}
+
+TEST(ConfigFile, MissingFileIsRunTimeError2) {
+  ScratchDir dir;
+  std::string out = dir.File("out");
+  std::string missing = dir.File("missing.cfg");
+  EXPECT_EXIT(
+      {
+        StartUpWithOutputTo(out);
+        std::strcpy(configFileName, missing.c_str());
+        ReadConfig();
+        _exit(99);
+      },
+      ::testing::ExitedWithCode(2), "");
+}
+
+}  // namespace
