@@ -28,6 +28,7 @@ constexpr char kFile[] = "FILE";
 void ReadConfig() {
   files.Init(kRoom, kGrowthStep);
   variables.Init(kRoom, kGrowthStep);
+  lineNumber = 0;
   // Read from standard input, the configuration shares its stream with the prompts, so that
   // nothing read ahead for one is lost to the other.
   TextStream fileStream;

@@ -11,10 +11,13 @@
 namespace {
 
 constexpr int kErrorHeapOverflow = 203;
-constexpr std::size_t kAlignment = 16;
+// Blocks hold texts, pointers and records of them: pointer alignment is all they need, and a small
+// header keeps the many short texts of a large configuration cheap.
+constexpr std::size_t kAlignment = alignof(void*);
 // Every block starts with a header of this size that holds the block's size (header included).
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kSmallestBlock = 2 * kHeaderSize;
+constexpr std::size_t kHeaderSize = sizeof(std::size_t);
+// A free block holds its size and the link to the next one.
+constexpr std::size_t kSmallestBlock = 2 * sizeof(void*);
 
 struct FreeBlock {
   std::size_t size;

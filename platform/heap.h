@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-// A block of at least size bytes, aligned for any object. Never returns null for size > 0.
+// A block of at least size bytes, aligned for a pointer. Never returns null for size > 0.
 void* GetMem(std::size_t size);
 // Gives back a block that GetMem returned; null is ignored.
 void FreeMem(void* block);

@@ -31,7 +31,7 @@ TEST(Heap, BlocksStayApartThroughAllocationAndRelease) {
     std::size_t size = 1 + random() % 300;
     auto* data = static_cast<unsigned char*>(GetMem(size));
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % 16, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(data) % alignof(void*), 0u);
     auto fill = static_cast<unsigned char>(round);
     std::memset(data, fill, size);
     blocks.push_back({data, size, fill});

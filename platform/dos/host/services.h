@@ -1,0 +1,123 @@
+// The DOS services that the DOS layer is built on: the interrupt 21h functions it calls, the
+// program segment prefix and the conventional memory, in DOS's own terms. No host header here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dos {
+
+using Handle = std::uint16_t;
+// The result of a call: 0 when it succeeded (carry clear), otherwise DOS's error code (carry set).
+using ErrorCode = std::uint16_t;
+
+constexpr ErrorCode kNoError = 0;
+constexpr ErrorCode kFileNotFound = 2;
+constexpr ErrorCode kPathNotFound = 3;
+constexpr ErrorCode kTooManyOpenFiles = 4;
+constexpr ErrorCode kAccessDenied = 5;
+constexpr ErrorCode kInvalidHandle = 6;
+constexpr ErrorCode kInvalidAccessCode = 12;
+constexpr ErrorCode kInvalidData = 13;
+constexpr ErrorCode kFailOnCriticalError = 83;  // the critical-error handler answered "fail"
+
+// The predefined handles, open when the program starts.
+constexpr Handle kStandardInput = 0;
+constexpr Handle kStandardOutput = 1;
+constexpr Handle kStandardError = 2;
+constexpr Handle kStandardAux = 3;
+constexpr Handle kStandardPrinter = 4;
+
+// Open access mode byte: access in bits 0-2, sharing mode in bits 4-6.
+constexpr std::uint8_t kAccessRead = 0x00;
+constexpr std::uint8_t kAccessWrite = 0x01;
+constexpr std::uint8_t kAccessReadWrite = 0x02;
+constexpr std::uint8_t kShareCompatibility = 0x00;
+
+// File attribute word for create.
+constexpr std::uint16_t kAttributeNormal = 0x0000;
+
+// Device information word: set for a character device (for a file, bits 0-5 are the drive).
+constexpr std::uint16_t kDeviceIsCharacter = 0x0080;
+
+// INT 21h AH=3Dh: opens an existing file. name is at most 79 characters.
+ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle);
+// INT 21h AH=3Ch: creates a file, or truncates an existing one, with the given attributes.
+ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle);
+// INT 21h AH=3Fh: reads up to count bytes; done receives the number read (0 at the end). A line
+// typed on the console comes with CR LF at its end.
+ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done);
+// INT 21h AH=40h: writes count bytes; done receives the number written, which is less than count
+// without an error when the disk is full. A count of 0 writes nothing.
+ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done);
+// INT 21h AH=3Eh: closes a handle.
+ErrorCode CloseFile(Handle handle);
+// INT 21h AX=4400h: the device information word of a handle.
+ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information);
+// INT 21h AX=5700h: the last-write time (CX) and date (DX) of an open file, packed FAT form.
+ErrorCode GetFileDateTime(Handle handle, std::uint16_t& time, std::uint16_t& date);
+// INT 21h AX=5701h: sets the last-write time and date of an open file.
+ErrorCode SetFileDateTime(Handle handle, std::uint16_t time, std::uint16_t date);
+// INT 21h AH=06h: writes one character to standard output (DL = character). DL = FFh asks for
+// console input instead, so that character cannot be written this way.
+void DirectConsoleOutput(char character);
+// INT 21h AH=4Ch: ends the program with the return code (AL).
+[[noreturn]] void Terminate(std::uint8_t returnCode);
+
+// The Ctrl-Break handler (vector 23h). It is called during a DOS call when the user has pressed
+// Ctrl-Break or Ctrl-C; when it returns, the call goes on.
+using BreakHandler = void (*)();
+
+// The answer of a critical-error handler.
+enum class CriticalAction : std::uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
+// The critical-error handler (vector 24h). It receives the critical error number (0
+// write-protected, 2 drive not ready, 12 general failure, ...) and answers what DOS is to do.
+using CriticalErrorHandler = CriticalAction (*)(std::uint8_t errorNumber);
+
+// The vectors as the program finds them at its start hold the system's own handlers; they are
+// the null handlers here. The system's Ctrl-Break handler ends the program at once; without a
+// critical-error handler of the program, a critical error fails the call (83).
+// INT 21h AX=3523h
+BreakHandler GetBreakVector();
+// INT 21h AX=2523h
+void SetBreakVector(BreakHandler handler);
+// INT 21h AX=3524h
+CriticalErrorHandler GetCriticalErrorVector();
+// INT 21h AX=2524h
+void SetCriticalErrorVector(CriticalErrorHandler handler);
+
+// The size of the conventional memory above the program.
+constexpr std::size_t kConventionalMemorySize = 2 * 1024 * 1024;
+
+// The program segment prefix, 256 bytes in front of the program, as DOS lays it out.
+// DOS gives the top of the program's memory as a segment at 02h; this host's addresses do not fit
+// there, so the free memory above the program is given by memoryStart and memorySize instead.
+struct ProgramSegmentPrefix {
+  std::uint8_t terminateCall[2];  // 00h: INT 20h
+  std::uint16_t memoryTop;        // 02h: 0 here, see memoryStart
+  std::uint8_t unused04[4];
+  unsigned char* memoryStart;  // 08h: the first free byte above the program
+  std::size_t memorySize;      // the number of free bytes from there
+  std::uint8_t unused[0x80 - 0x08 - sizeof(unsigned char*) - sizeof(std::size_t)];
+  // 80h: the length of the command tail. 7Fh when the command line did not fit: the tail then
+  // holds its first 127 characters and no CR.
+  std::uint8_t tailLength;
+  char tail[127];  // 81h: the command tail, followed by CR when it fits
+};
+static_assert(offsetof(ProgramSegmentPrefix, tailLength) == 0x80);
+static_assert(sizeof(ProgramSegmentPrefix) == 0x100);
+
+constexpr std::uint8_t kTailCut = 0x7F;
+
+// INT 21h AH=62h: the program segment prefix of the running program.
+const ProgramSegmentPrefix& GetProgramSegmentPrefix();
+
+// The system's loader: fills the command tail of the program segment prefix from the host's
+// arguments, argv[1] onwards joined by single blanks, before the program's first step.
+void LoadProgram(int argc, char** argv);
+
+// Not a DOS call: the offset of a code address from the start of the program's image, what the
+// linker's map of a DOS program tells.
+std::uintptr_t ProgramImageOffset(const void* address);
+
+}  // namespace dos

@@ -1,0 +1,98 @@
+// The DOS layer's process: SystemStartUp with the Ctrl-Break and critical-error handlers,
+// SystemArgumentText, SystemEnd with DOS's report form, SystemCodeLocation.
+#include "platform/process.h"
+
+#include "platform/dos/host/services.h"
+#include "platform/layer.h"
+
+namespace {
+
+constexpr int kBreakExitCode = 255;
+
+dos::BreakHandler previousBreakVector = nullptr;
+dos::CriticalErrorHandler previousCriticalErrorVector = nullptr;
+bool vectorsTaken = false;
+
+int lastCriticalError = -1;
+
+// Ctrl-Break or Ctrl-C during a DOS call: the ending steps, no report.
+void OnBreak() { EndProgram(kBreakExitCode); }
+
+// A disk or device error: the call fails at once and the error is kept for its stored code; the
+// user is never asked.
+dos::CriticalAction OnCriticalError(std::uint8_t errorNumber) {
+  lastCriticalError = errorNumber;
+  return dos::CriticalAction::Fail;
+}
+
+void PutVectorsBack() {
+  if (!vectorsTaken) return;
+  vectorsTaken = false;
+  dos::SetCriticalErrorVector(previousCriticalErrorVector);
+  dos::SetBreakVector(previousBreakVector);
+}
+
+void WriteOnConsole(const char* text, int length) {
+  for (int i = 0; i < length; ++i) dos::DirectConsoleOutput(text[i]);
+}
+
+void WriteOnConsole(const char* text) {
+  while (*text != '\0') dos::DirectConsoleOutput(*text++);
+}
+
+// "Runtime error 002 at 0000:1234." and CR LF, one character at a time.
+void WriteReport(const RunTimeReport& report) {
+  char number[8];
+  char segment[4];
+  char offset[4];
+  int digits = FormatDecimal(static_cast<std::uint32_t>(report.number) & 0xFF, 3, number);
+  FormatHex(report.location >> 16, 4, segment);
+  FormatHex(report.location & 0xFFFF, 4, offset);
+  WriteOnConsole("Runtime error ");
+  WriteOnConsole(number, digits);
+  WriteOnConsole(" at ");
+  WriteOnConsole(segment, 4);
+  WriteOnConsole(":");
+  WriteOnConsole(offset, 4);
+  WriteOnConsole(".\r\n");
+}
+
+}  // namespace
+
+namespace dos_layer {
+
+int TakeCriticalError() {
+  int error = lastCriticalError;
+  lastCriticalError = -1;
+  return error;
+}
+
+}  // namespace dos_layer
+
+void SystemStartUp(int argc, char** argv) {
+  dos::LoadProgram(argc, argv);
+  if (!vectorsTaken) {
+    previousBreakVector = dos::GetBreakVector();
+    previousCriticalErrorVector = dos::GetCriticalErrorVector();
+    vectorsTaken = true;
+  }
+  dos::SetBreakVector(OnBreak);
+  dos::SetCriticalErrorVector(OnCriticalError);
+}
+
+ArgumentText SystemArgumentText() {
+  const dos::ProgramSegmentPrefix& prefix = dos::GetProgramSegmentPrefix();
+  bool cut = prefix.tailLength == dos::kTailCut;
+  std::size_t length = cut ? sizeof prefix.tail : prefix.tailLength;
+  return {prefix.tail, length, cut};
+}
+
+void SystemEnd(int exitCode, const RunTimeReport* report) {
+  PutVectorsBack();
+  if (report != nullptr) WriteReport(*report);
+  dos::Terminate(static_cast<std::uint8_t>(exitCode & 0xFF));
+}
+
+std::uint32_t SystemCodeLocation(const void* address) {
+  return static_cast<std::uint32_t>(dos::ProgramImageOffset(address));
+}

@@ -1,0 +1,91 @@
+// The OS/2 build's files: open, create, read, write and close by handle, the standard handles,
+// write-through by handle type, and the last-write stamp, through the control program services.
+// Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite, SystemClose, SystemIsStandardHandle,
+// SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
+#include "platform/layer.h"
+#include "platform/os2/host/services.h"
+
+namespace {
+
+constexpr os2::APIRET kLargestKeptCode = 88;
+constexpr IoCode kStoredFileNotFound = 2;
+
+// The system's code as it is stored: "open failed" becomes "file not found", codes up to 88 are
+// kept, a larger code is stored negated.
+IoCode Stored(os2::APIRET code) {
+  if (code == os2::kErrorOpenFailed) return kStoredFileNotFound;
+  if (code <= kLargestKeptCode) return static_cast<IoCode>(code);
+  return -static_cast<IoCode>(code);
+}
+
+IoCode OpenWith(const char* name, os2::ULONG openFlags, os2::ULONG openMode, FileHandle& handle) {
+  os2::HFILE file = 0;
+  os2::ULONG action = 0;
+  os2::APIRET code =
+      os2::DosOpen(name, &file, &action, 0, os2::kFileNormal, openFlags, openMode, nullptr);
+  if (code != os2::kNoError) return Stored(code);
+  handle = file;
+  return 0;
+}
+
+// The standard file information of an open file; false when the system cannot give it.
+bool QueryStatus(FileHandle handle, os2::FileStatus3& status) {
+  return os2::DosQueryFileInfo(handle, os2::kFileInfoStandard, &status, sizeof status) ==
+         os2::kNoError;
+}
+
+}  // namespace
+
+IoCode SystemOpen(const char* name, OpenAccess access, FileHandle& handle) {
+  os2::ULONG mode =
+      access == OpenAccess::ReadOnly ? os2::kOpenAccessReadOnly : os2::kOpenAccessReadWrite;
+  return OpenWith(name, os2::kOpenActionOpenIfExists | os2::kOpenActionFailIfNew,
+                  mode | os2::kOpenShareDenyNone, handle);
+}
+
+IoCode SystemCreate(const char* name, FileHandle& handle) {
+  return OpenWith(name, os2::kOpenActionReplaceIfExists | os2::kOpenActionCreateIfNew,
+                  os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, handle);
+}
+
+IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
+  os2::ULONG actual = 0;
+  os2::APIRET code = os2::DosRead(handle, buffer, count, &actual);
+  done = code == os2::kNoError ? actual : 0;
+  return Stored(code);
+}
+
+IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
+                   std::uint32_t& done) {
+  os2::ULONG actual = 0;
+  os2::APIRET code = os2::DosWrite(handle, buffer, count, &actual);
+  done = actual;
+  return Stored(code);
+}
+
+IoCode SystemClose(FileHandle handle) { return Stored(os2::DosClose(handle)); }
+
+bool SystemIsStandardHandle(FileHandle handle) { return handle <= 2; }
+
+bool SystemIsWriteThrough(FileHandle handle) {
+  os2::ULONG type = 0;
+  os2::ULONG attribute = 0;
+  if (os2::DosQueryHType(handle, &type, &attribute) != os2::kNoError) return false;
+  type &= 0xFF;  // the high bits flag a handle on the network
+  return type == os2::kHandleTypeDevice || type == os2::kHandleTypePipe;
+}
+
+bool SystemGetStamp(FileHandle handle, FileStamp& stamp) {
+  os2::FileStatus3 status{};
+  if (!QueryStatus(handle, status)) return false;
+  stamp = (static_cast<FileStamp>(status.lastWriteDate) << 16) | status.lastWriteTime;
+  return true;
+}
+
+void SystemSetStamp(FileHandle handle, FileStamp stamp) {
+  os2::FileStatus3 status{};
+  if (!QueryStatus(handle, status)) return;
+  status.lastWriteDate = static_cast<os2::USHORT>(stamp >> 16);
+  status.lastWriteTime = static_cast<os2::USHORT>(stamp & 0xFFFF);
+  os2::DosSetFileInfo(handle, os2::kFileInfoStandard, &status, sizeof status);
+}

@@ -1,0 +1,26 @@
+// The OS/2 build's memory: heap regions from the system's private memory, and the table limit.
+// Supplies SystemMoreMemory, SystemTableLimit.
+#include "platform/layer.h"
+#include "platform/os2/host/services.h"
+
+namespace {
+
+constexpr std::size_t kSmallestRegion = 256 * 1024;
+constexpr std::size_t kTableLimit = 134217728;
+
+}  // namespace
+
+bool SystemMoreMemory(std::size_t minimum, void*& region, std::size_t& size) {
+  std::size_t wanted = minimum > kSmallestRegion ? minimum : kSmallestRegion;
+  if (wanted > 0xFFFFFFFFu - (os2::kPageSize - 1)) return false;
+  wanted = (wanted + os2::kPageSize - 1) / os2::kPageSize * os2::kPageSize;
+  void* base = nullptr;
+  os2::APIRET code = os2::DosAllocMem(&base, static_cast<os2::ULONG>(wanted),
+                                      os2::kPageCommit | os2::kPageRead | os2::kPageWrite);
+  if (code != os2::kNoError) return false;
+  region = base;
+  size = wanted;
+  return true;
+}
+
+std::size_t SystemTableLimit() { return kTableLimit; }

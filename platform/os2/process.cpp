@@ -1,0 +1,103 @@
+// The OS/2 build's process: the argument string, the exception handler that turns processor
+// exceptions into run-time errors, the report on standard error and the end of the process.
+// Supplies SystemArgumentText, SystemStartUp, SystemEnd, SystemCodeLocation. Breaks are not
+// taken over: the system's default action ends the process.
+#include "platform/process.h"
+
+#include <cstring>
+
+#include "platform/layer.h"
+#include "platform/os2/host/services.h"
+
+namespace {
+
+constexpr os2::HFILE kStandardErrorHandle = 2;
+
+// Run-time error numbers of processor exceptions.
+constexpr int kErrorDivisionByZero = 200;
+constexpr int kErrorStackOverflow = 202;
+constexpr int kErrorFloatOverflow = 205;
+constexpr int kErrorFloatUnderflow = 206;
+constexpr int kErrorInvalidFloatOperation = 207;
+constexpr int kErrorIntegerOverflow = 215;
+constexpr int kErrorAccessViolation = 216;
+constexpr int kErrorOtherException = 217;
+
+int RunTimeErrorNumber(os2::ULONG exceptionNumber) {
+  switch (exceptionNumber) {
+    case os2::kXcptAccessViolation:
+      return kErrorAccessViolation;
+    case os2::kXcptUnableToGrowStack:
+      return kErrorStackOverflow;
+    case os2::kXcptIntegerDivideByZero:
+    case os2::kXcptFloatDivideByZero:
+      return kErrorDivisionByZero;
+    case os2::kXcptFloatOverflow:
+      return kErrorFloatOverflow;
+    case os2::kXcptFloatUnderflow:
+      return kErrorFloatUnderflow;
+    case os2::kXcptFloatInvalidOperation:
+      return kErrorInvalidFloatOperation;
+    case os2::kXcptIntegerOverflow:
+      return kErrorIntegerOverflow;
+    default:
+      return kErrorOtherException;
+  }
+}
+
+// Every processor exception ends the program with its run-time error; never returns.
+os2::ULONG HandleException(os2::ExceptionReportRecord* report,
+                           os2::ExceptionRegistrationRecord* /*registration*/, void* /*context*/,
+                           void* /*dispatcherContext*/) {
+  RunTimeException(RunTimeErrorNumber(report->exceptionNumber),
+                   SystemCodeLocation(report->exceptionAddress), report->exceptionNumber);
+}
+
+os2::ExceptionRegistrationRecord registration = {nullptr, HandleException};
+bool handlerRegistered = false;
+
+// Appends text to the report at length.
+void Append(char* report, int& length, const char* text) {
+  while (*text != '\0') report[length++] = *text++;
+}
+
+}  // namespace
+
+ArgumentText SystemArgumentText() {
+  const char* whole = os2::ArgumentString();
+  if (whole == nullptr) return {"", 0, false};
+  const char* arguments = whole + std::strlen(whole) + 1;
+  return {arguments, std::strlen(arguments), false};
+}
+
+void SystemStartUp(int argc, char** argv) {
+  os2::LoadArgumentString(argc, argv);
+  if (!handlerRegistered) {
+    handlerRegistered = os2::DosSetExceptionHandler(&registration) == os2::kNoError;
+  }
+}
+
+void SystemEnd(int exitCode, const RunTimeReport* report) {
+  if (report != nullptr) {
+    // Built in a fixed buffer and written in one piece: this also runs from an exception.
+    char text[64];
+    int length = 0;
+    Append(text, length, "Runtime error ");
+    length += FormatDecimal(static_cast<std::uint32_t>(report->number), 1, text + length);
+    Append(text, length, " at ");
+    FormatHex(report->location, 8, text + length);
+    length += 8;
+    if (report->hasException) {
+      Append(text, length, " (Exception ");
+      FormatHex(report->exceptionCode, 8, text + length);
+      length += 8;
+      Append(text, length, ")");
+    }
+    Append(text, length, ".\r\n");
+    os2::ULONG written = 0;
+    os2::DosWrite(kStandardErrorHandle, text, static_cast<os2::ULONG>(length), &written);
+  }
+  os2::DosExit(os2::kExitProcess, static_cast<os2::ULONG>(exitCode));
+}
+
+std::uint32_t SystemCodeLocation(const void* address) { return os2::ImageOffset(address); }

@@ -1,0 +1,525 @@
+// The stand-in of the OS/2 control program services: return codes, handle types, file
+// information, memory, exception handlers, the end of the process and the argument string.
+#include "platform/os2/host/services.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_calls.h"
+#include "platform/host/image.h"
+#include "tests/os2/child_process.h"
+#include "tests/support/host_faults.h"
+#include "tests/support/scratch_dir.h"
+
+namespace os2 {
+namespace {
+
+constexpr ULONG kOpenExisting = kOpenActionOpenIfExists | kOpenActionFailIfNew;
+constexpr ULONG kReplaceOrCreate = kOpenActionReplaceIfExists | kOpenActionCreateIfNew;
+constexpr ULONG kCreateOnly = kOpenActionFailIfExists | kOpenActionCreateIfNew;
+constexpr ULONG kReadOnly = kOpenAccessReadOnly | kOpenShareDenyNone;
+constexpr ULONG kReadWrite = kOpenAccessReadWrite | kOpenShareDenyNone;
+
+APIRET Open(const std::string& name, ULONG flags, ULONG mode, HFILE& file, ULONG& action) {
+  return DosOpen(name.c_str(), &file, &action, 0, kFileNormal, flags, mode, nullptr);
+}
+
+TEST(ArgumentString, ProgramNameThenArgumentsJoinedByBlanks) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"talvek"}, std::string("talvek\0\0\0", 9)},
+      {{"talvek", "ADD"}, std::string("talvek\0ADD\0\0", 12)},
+      {{"t", "ADD", "a b", "", "c"}, std::string("t\0ADD a b  c\0\0", 14)},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> copies = c.argv;
+    std::vector<char*> argv;
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    LoadArgumentString(static_cast<int>(copies.size()), argv.data());
+    EXPECT_EQ(std::string(ArgumentString(), c.expected.size()), c.expected) << c.expected;
+  }
+}
+
+// Files in the current directory: a writable one, a read-only one, a directory, and a directory
+// with a name of 200 characters for names near the system's limit.
+class OpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes("plain", "keep");
+    WriteFileBytes("replaced", "old");
+    WriteFileBytes("locked", "keep");
+    chmod("locked", 0444);
+    mkdir("folder", 0755);
+    mkdir(longDirectory.c_str(), 0755);
+  }
+
+  ScratchDir dir{true};
+  const std::string longDirectory = std::string(200, 'd');
+};
+
+TEST_F(OpenTest, ResultsAndCodes) {
+  struct Case {
+    const char* label;
+    std::string name;
+    ULONG flags;
+    ULONG mode;
+    APIRET code;
+    ULONG action;         // when the open succeeds
+    const char* content;  // the file's content afterwards; null: the file must not exist
+  };
+  const std::string name259 = longDirectory + "/" + std::string(58, 'f');
+  const std::string name260 = longDirectory + "/" + std::string(59, 'f');
+  const std::vector<Case> cases = {
+      {"existing file", "plain", kOpenExisting, kReadWrite, kNoError, kFileExisted, "keep"},
+      {"missing file", "missing", kOpenExisting, kReadOnly, kErrorOpenFailed, 0, nullptr},
+      {"missing directory", "nowhere/file", kOpenExisting, kReadOnly, kErrorPathNotFound, 0,
+       nullptr},
+      {"create in a missing directory", "nowhere/file", kReplaceOrCreate, kReadWrite,
+       kErrorPathNotFound, 0, nullptr},
+      {"file on the way", "plain/file", kOpenExisting, kReadOnly, kErrorPathNotFound, 0, nullptr},
+      {"read-only file, read-write", "locked", kOpenExisting, kReadWrite, kErrorAccessDenied, 0,
+       "keep"},
+      {"read-only file, replaced", "locked", kReplaceOrCreate, kReadWrite, kErrorAccessDenied, 0,
+       "keep"},
+      {"read-only file, read-only", "locked", kOpenExisting, kReadOnly, kNoError, kFileExisted,
+       "keep"},
+      {"existing file, fail if exists", "plain", kCreateOnly, kReadWrite, kErrorOpenFailed, 0,
+       "keep"},
+      {"new file", "new", kReplaceOrCreate, kReadWrite, kNoError, kFileCreated, ""},
+      {"replaced file", "replaced", kReplaceOrCreate, kReadWrite, kNoError, kFileTruncated, ""},
+      {"259 characters", name259, kReplaceOrCreate, kReadWrite, kNoError, kFileCreated, ""},
+      {"260 characters", name260, kReplaceOrCreate, kReadWrite, kErrorFilenameExceedRange, 0,
+       nullptr},
+      {"a part of 256 characters", std::string(256, 'p'), kReplaceOrCreate, kReadWrite,
+       kErrorFilenameExceedRange, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    HFILE file = 0;
+    ULONG action = 0;
+    EXPECT_EQ(Open(c.name, c.flags, c.mode, file, action), c.code) << c.label;
+    if (c.code == kNoError) {
+      EXPECT_EQ(action, c.action) << c.label;
+      EXPECT_EQ(DosClose(file), kNoError) << c.label;
+    }
+    if (c.content == nullptr) {
+      EXPECT_FALSE(FileExists(c.name)) << c.label;
+    } else {
+      EXPECT_EQ(ReadFileBytes(c.name), c.content) << c.label;
+    }
+  }
+  HFILE file = 0;
+  ULONG action = 0;
+  EXPECT_EQ(Open("folder", kOpenExisting, kReadOnly, file, action), kErrorAccessDenied);
+}
+
+TEST_F(OpenTest, HostErrorsBecomeSystemCodes) {
+  struct Case {
+    int error;
+    APIRET code;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, kErrorOpenFailed},       {ENOTDIR, kErrorPathNotFound},
+      {EMFILE, kErrorTooManyOpenFiles}, {ENFILE, kErrorTooManyOpenFiles},
+      {EACCES, kErrorAccessDenied},     {EPERM, kErrorAccessDenied},
+      {EISDIR, kErrorAccessDenied},     {ETXTBSY, kErrorAccessDenied},
+      {EROFS, kErrorAccessDenied},      {ENOMEM, kErrorNotEnoughMemory},
+      {ENOSPC, kErrorDiskFull},         {ENAMETOOLONG, kErrorFilenameExceedRange},
+      {EIO, kErrorAccessDenied},
+  };
+  for (const auto& c : cases) {
+    ScopedHostFaults faults;
+    faults.open().failAt = 1;
+    faults.open().error = c.error;
+    HFILE file = 0;
+    ULONG action = 0;
+    EXPECT_EQ(Open("plain", kOpenExisting, kReadOnly, file, action), c.code) << "errno " << c.error;
+  }
+}
+
+// A host write that takes budget bytes in all, then fails with error.
+struct WriteFake {
+  static inline std::size_t budget = 0;
+  static inline int error = 0;
+  static ssize_t Write(int, const void*, size_t count) {
+    if (budget == 0) {
+      errno = error;
+      return -1;
+    }
+    std::size_t taken = count < budget ? count : budget;
+    budget -= taken;
+    return static_cast<ssize_t>(taken);
+  }
+};
+
+TEST(Write, FullDiskIsAShortWriteWithoutError) {
+  struct Case {
+    int error;
+    std::size_t budget;
+    APIRET code;
+    ULONG actual;
+  };
+  const std::vector<Case> cases = {
+      {ENOSPC, 0, kNoError, 0},        {ENOSPC, 5, kNoError, 5},           {EFBIG, 5, kNoError, 5},
+      {EIO, 5, kErrorAccessDenied, 5}, {EBADF, 0, kErrorInvalidHandle, 0},
+  };
+  for (const auto& c : cases) {
+    WriteFake::budget = c.budget;
+    WriteFake::error = c.error;
+    hostCalls.write = WriteFake::Write;
+    ULONG actual = 99;
+    APIRET code = DosWrite(1, "twenty bytes of text", 20, &actual);
+    hostCalls = realHostCalls;
+    EXPECT_EQ(code, c.code) << "errno " << c.error << ", budget " << c.budget;
+    EXPECT_EQ(actual, c.actual) << "errno " << c.error << ", budget " << c.budget;
+  }
+}
+
+TEST(Write, FileSizeLimitOfTheHost) {
+  ScratchDir dir;
+  std::string path = dir.File("limited");
+  ChildEnd end = RunInChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{10, 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    HFILE file = 0;
+    ULONG action = 0;
+    if (Open(path, kReplaceOrCreate, kReadWrite, file, action) != kNoError) _exit(100);
+    ULONG actual = 0;
+    APIRET code = DosWrite(file, "twenty-five bytes of text", 25, &actual);
+    std::fprintf(stderr, "%u %u", code, actual);
+  });
+  ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
+  EXPECT_EQ(end.errorOutput, "0 10");
+  EXPECT_EQ(ReadFileBytes(path), "twenty-fiv");
+}
+
+TEST(ReadAndClose, ClosedHandleIsInvalid) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("data"), "abc");
+  HFILE file = 0;
+  ULONG action = 0;
+  ASSERT_EQ(Open(dir.File("data"), kOpenExisting, kReadOnly, file, action), kNoError);
+  char buffer[8];
+  ULONG actual = 0;
+  EXPECT_EQ(DosRead(file, buffer, sizeof buffer, &actual), kNoError);
+  EXPECT_EQ(std::string(buffer, actual), "abc");
+  EXPECT_EQ(DosRead(file, buffer, sizeof buffer, &actual), kNoError);
+  EXPECT_EQ(actual, 0u);
+  EXPECT_EQ(DosClose(file), kNoError);
+  EXPECT_EQ(DosRead(file, buffer, sizeof buffer, &actual), kErrorInvalidHandle);
+  EXPECT_EQ(DosClose(file), kErrorInvalidHandle);
+}
+
+TEST(ReadFromTerminal, LineEndsAsTheConsoleGivesThem) {
+  int master = -1;
+  int terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  auto type = [&](const std::string& text) {
+    ASSERT_EQ(write(master, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  char buffer[128];
+  ULONG actual = 0;
+  type("abc\r");
+  ASSERT_EQ(DosRead(static_cast<HFILE>(terminal), buffer, sizeof buffer, &actual), kNoError);
+  EXPECT_EQ(std::string(buffer, actual), "abc\r\n");
+  // One byte at a time: the LF that did not fit comes with the next read.
+  type("x\r");
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(DosRead(static_cast<HFILE>(terminal), buffer, 1, &actual), kNoError);
+    bytes.append(buffer, actual);
+  }
+  EXPECT_EQ(bytes, "x\r\n");
+  close(master);
+  close(terminal);
+}
+
+TEST(HandleType, FileDeviceAndPipe) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("data"), "");
+  int file = open(dir.File("data").c_str(), O_RDONLY);
+  int device = open("/dev/null", O_WRONLY);
+  int master = -1;
+  int terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  struct Case {
+    const char* label;
+    int fd;
+    ULONG type;
+  };
+  const std::vector<Case> cases = {
+      {"file", file, kHandleTypeFile},           {"null device", device, kHandleTypeDevice},
+      {"terminal", terminal, kHandleTypeDevice}, {"pipe", pipeEnds[1], kHandleTypePipe},
+      {"socket", sockets[0], kHandleTypePipe},
+  };
+  for (const auto& c : cases) {
+    ULONG type = 99;
+    ULONG attribute = 99;
+    EXPECT_EQ(DosQueryHType(static_cast<HFILE>(c.fd), &type, &attribute), kNoError) << c.label;
+    EXPECT_EQ(type, c.type) << c.label;
+  }
+  for (int fd :
+       {file, device, master, terminal, pipeEnds[0], pipeEnds[1], sockets[0], sockets[1]}) {
+    close(fd);
+  }
+  ULONG type = 0;
+  ULONG attribute = 0;
+  EXPECT_EQ(DosQueryHType(static_cast<HFILE>(file), &type, &attribute), kErrorInvalidHandle);
+}
+
+// File information in a zone with an offset and summer time, so that local time matters.
+class FileInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* zone = std::getenv("TZ");
+    hadZone_ = zone != nullptr;
+    if (hadZone_) savedZone_ = zone;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    WriteFileBytes(dir_.File("data"), "twelve bytes");
+    ULONG action = 0;
+    ASSERT_EQ(Open(dir_.File("data"), kOpenExisting, kReadWrite, file_, action), kNoError);
+  }
+  void TearDown() override {
+    DosClose(file_);
+    if (hadZone_) {
+      setenv("TZ", savedZone_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+  FileStatus3 Query() {
+    FileStatus3 status{};
+    EXPECT_EQ(DosQueryFileInfo(file_, kFileInfoStandard, &status, sizeof status), kNoError);
+    return status;
+  }
+
+  ScratchDir dir_;
+  HFILE file_ = 0;
+  bool hadZone_ = false;
+  std::string savedZone_;
+};
+
+TEST_F(FileInfoTest, PairsRoundTripAndZeroLeavesUnchanged) {
+  FileStatus3 status = Query();
+  EXPECT_EQ(status.fileSize, 12u);
+  EXPECT_EQ(status.attributes, kFileNormal);
+  // 15 March 1996 10:20:30 written, 16 March 1996 00:00:00 accessed; the creation pair is ignored.
+  status.lastWriteDate = 0x206F;
+  status.lastWriteTime = 0x528F;
+  status.lastAccessDate = 0x2070;
+  status.lastAccessTime = 0x0000;
+  status.creationDate = 0x2061;
+  status.creationTime = 0x0001;
+  ASSERT_EQ(DosSetFileInfo(file_, kFileInfoStandard, &status, sizeof status), kNoError);
+  struct stat host {};
+  ASSERT_EQ(stat(dir_.File("data").c_str(), &host), 0);
+  EXPECT_EQ(host.st_mtime, 826881630);  // 09:20:30 UTC
+  FileStatus3 back = Query();
+  EXPECT_EQ(back.lastWriteDate, 0x206F);
+  EXPECT_EQ(back.lastWriteTime, 0x528F);
+  EXPECT_EQ(back.lastAccessDate, 0x2070);
+  EXPECT_EQ(back.lastAccessTime, 0x0000);
+  EXPECT_EQ(back.creationDate, 0);
+  EXPECT_EQ(back.creationTime, 0);
+
+  FileStatus3 accessOnly{};
+  accessOnly.lastAccessDate = 0x2071;  // 17 March 1996
+  ASSERT_EQ(DosSetFileInfo(file_, kFileInfoStandard, &accessOnly, sizeof accessOnly), kNoError);
+  back = Query();
+  EXPECT_EQ(back.lastAccessDate, 0x2071);
+  EXPECT_EQ(back.lastWriteDate, 0x206F);
+  EXPECT_EQ(back.lastWriteTime, 0x528F);
+}
+
+TEST_F(FileInfoTest, RefusedRequests) {
+  FileStatus3 status = Query();
+  FileStatus3 badMonth = status;
+  badMonth.lastWriteDate = static_cast<USHORT>((16 << 9) | (13 << 5) | 1);
+  EXPECT_EQ(DosSetFileInfo(file_, kFileInfoStandard, &badMonth, sizeof badMonth),
+            kErrorInvalidParameter);
+  EXPECT_EQ(Query().lastWriteDate, status.lastWriteDate);
+  EXPECT_EQ(DosQueryFileInfo(file_, 2, &status, sizeof status), kErrorInvalidLevel);
+  EXPECT_EQ(DosQueryFileInfo(file_, kFileInfoStandard, &status, sizeof status - 1),
+            kErrorBufferOverflow);
+  EXPECT_EQ(DosQueryFileInfo(9999, kFileInfoStandard, &status, sizeof status), kErrorInvalidHandle);
+}
+
+TEST_F(FileInfoTest, ReadOnlyAttribute) {
+  fchmod(static_cast<int>(file_), 0444);
+  EXPECT_EQ(Query().attributes, kFileReadOnly);
+}
+
+TEST(AllocMem, CommittedMemoryIsWritable) {
+  void* base = nullptr;
+  ASSERT_EQ(DosAllocMem(&base, 10000, kPageCommit | kPageRead | kPageWrite), kNoError);
+  auto* bytes = static_cast<unsigned char*>(base);
+  bytes[0] = 1;
+  bytes[9999] = 2;
+  EXPECT_EQ(bytes[0] + bytes[9999], 3);
+  EXPECT_EQ(DosAllocMem(&base, 0, kPageCommit | kPageRead | kPageWrite), kErrorInvalidParameter);
+  EXPECT_EQ(base, nullptr);
+}
+
+TEST(AllocMem, RefusedUnderAnAddressSpaceLimit) {
+  ChildEnd end = RunInChild([] {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = 16 * 1024 * 1024;
+    setrlimit(RLIMIT_AS, &limit);
+    void* base = nullptr;
+    APIRET code = DosAllocMem(&base, 64 * 1024 * 1024, kPageCommit | kPageRead | kPageWrite);
+    _exit(static_cast<int>(code));
+  });
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), static_cast<int>(kErrorNotEnoughMemory));
+}
+
+TEST(Exit, EndsTheProcessThroughTheHostTable) {
+  EXPECT_EXIT(DosExit(kExitProcess, 77), ::testing::ExitedWithCode(77), "");
+  EXPECT_EXIT(
+      {
+        hostCalls.exit = [](int status) { _exit(status + 1); };
+        DosExit(kExitThread, 7);
+      },
+      ::testing::ExitedWithCode(8), "");
+}
+
+TEST(ImageOffset, AgreesWithTheHostForCodeOfTheProgram) {
+  const void* code = reinterpret_cast<const void*>(&DosOpen);
+  EXPECT_EQ(ImageOffset(code), static_cast<ULONG>(HostImageOffset(code)));
+}
+
+// Faults. Each is a function of its own so that the faulting instruction lies inside it.
+volatile int stopAt = -1;
+int* volatile nowhere = nullptr;
+volatile int zero = 0;
+volatile int seven = 7;
+
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void WriteThroughNull() { *nowhere = 1; }
+
+[[gnu::noinline]] int Recurse(int depth) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  if (depth == stopAt) return 0;
+  return Recurse(depth + 1) + frame[0];
+}
+void OverflowStack() { Recurse(0); }
+
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void DivideByZero() {
+  volatile int quotient = seven / zero;
+  (void)quotient;
+}
+
+[[gnu::noinline]] void IllegalInstruction() { __builtin_trap(); }
+
+bool handlerBelowCalled = false;
+const void* faultFunction = nullptr;
+
+// Writes what it got and ends the child.
+ULONG ReportAndExit(ExceptionReportRecord* report, ExceptionRegistrationRecord*, void*, void*) {
+  auto at = reinterpret_cast<std::uintptr_t>(report->exceptionAddress);
+  auto start = reinterpret_cast<std::uintptr_t>(faultFunction);
+  bool inside = at >= start && at < start + 256;
+  std::fprintf(stderr, "%08X %s %s", report->exceptionNumber, inside ? "inside" : "outside",
+               handlerBelowCalled ? "passed" : "first");
+  _exit(0);
+}
+
+ULONG PassOn(ExceptionReportRecord*, ExceptionRegistrationRecord*, void*, void*) {
+  handlerBelowCalled = true;
+  return kXcptContinueSearch;
+}
+
+TEST(Exceptions, NumberAndFaultingInstruction) {
+  struct Case {
+    const char* label;
+    void (*fault)();
+    const char* expected;
+  };
+  std::vector<Case> cases = {
+      {"access violation", WriteThroughNull, "C0000005 inside passed"},
+      {"stack overflow", OverflowStack, "80010001"},
+  };
+#if defined(__x86_64__) || defined(__i386__)
+  // Only where the processor traps them.
+  cases.push_back({"integer division by zero", DivideByZero, "C000009B inside passed"});
+  cases.push_back({"illegal instruction", IllegalInstruction, "C000001C inside passed"});
+#endif
+  for (const auto& c : cases) {
+    ChildEnd end = RunInChild([&] {
+      faultFunction = reinterpret_cast<const void*>(c.fault);
+      static ExceptionRegistrationRecord first = {nullptr, ReportAndExit};
+      static ExceptionRegistrationRecord second = {nullptr, PassOn};
+      DosSetExceptionHandler(&first);
+      DosSetExceptionHandler(&second);
+      c.fault();
+      _exit(99);
+    });
+    ASSERT_TRUE(WIFEXITED(end.status)) << c.label << ": status " << end.status;
+    EXPECT_EQ(WEXITSTATUS(end.status), 0) << c.label;
+    EXPECT_EQ(end.errorOutput.substr(0, std::string(c.expected).size()), c.expected) << c.label;
+  }
+}
+
+void PassOnlyOnAFault() {
+  static ExceptionRegistrationRecord only = {nullptr, PassOn};
+  DosSetExceptionHandler(&only);
+  WriteThroughNull();
+}
+
+TEST(Exceptions, NoHandlerTakesIt) {
+  // A fresh process: no handler of an earlier test may be in the chain.
+  std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(PassOnlyOnAFault(), ::testing::KilledBySignal(SIGSEGV), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
+// Reserved memory faults; the handler commits it and the write goes on.
+void* reserved = nullptr;
+
+ULONG CommitReserved(ExceptionReportRecord* report, ExceptionRegistrationRecord*, void*, void*) {
+  if (report->exceptionNumber != kXcptAccessViolation) return kXcptContinueSearch;
+  mprotect(reserved, kPageSize, PROT_READ | PROT_WRITE);
+  return kXcptContinueExecution;
+}
+
+TEST(Exceptions, ContinueExecution) {
+  ChildEnd end = RunInChild([] {
+    static ExceptionRegistrationRecord only = {nullptr, CommitReserved};
+    DosSetExceptionHandler(&only);
+    if (DosAllocMem(&reserved, kPageSize, kPageRead | kPageWrite) != kNoError) _exit(1);
+    static_cast<volatile char*>(reserved)[0] = 'x';
+    _exit(static_cast<volatile char*>(reserved)[0] == 'x' ? 0 : 2);
+  });
+  ASSERT_TRUE(WIFEXITED(end.status)) << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
+}
+
+}  // namespace
+}  // namespace os2
