@@ -3,6 +3,7 @@
 
 #include "config/tables.h"
 #include "driver/command_line.h"
+#include "edit/edit_pass.h"
 #include "platform/io_failure.h"
 #include "platform/process.h"
 #include "platform/text_stream.h"
@@ -66,5 +67,7 @@ void ShowUsage() {
 
 void RunProgram() {
   ShowBanner();
+  ParseCommandLine();
+  EditAllFiles();
   EndProgram(0);
 }

@@ -17,7 +17,7 @@ int CopyFile(const char* source, const char* destination) {
   if (std::strcmp(source, destination) == 0) return kCopySameName;
   BlockFile from;
   BlockFile to;
-  OpenBlockFile(from, source, 1);
+  OpenBlockFile(from, source, 1, LinkRule::Refuse);
   if (TakeIoFailure() != 0) return kCopySourceNotOpened;
   CreateBlockFile(to, destination, 1);
   if (TakeIoFailure() != 0) {

@@ -35,6 +35,17 @@ void PointReportsAt(const FileEntry& entry) {
   if (entry.configLine != nullptr) std::strcpy(configLine, entry.configLine);
 }
 
+// True when the target, opened under whatever name or link, is the temporary file itself.
+bool IsTemporaryFile(const TextStream& target) {
+  TextStream temporary;
+  OpenText(temporary, kTemporaryFile);
+  if (TakeIoFailure() != 0) return false;
+  bool same = SameFile(target, temporary);
+  CloseText(temporary);
+  TakeIoFailure();
+  return same;
+}
+
 // Copies lines of target until one matches the pattern (that one included) or none is left.
 void CopyUpToMatch(TextStream& target, TextStream& temporary, const char* pattern) {
   char line[kTextSize];
@@ -75,8 +86,11 @@ void EditFile(const FileEntry& entry) {
     EndProgram(kExitTargetNotOpened);
   }
 
+  // The temporary file cannot be edited through itself: its content would be lost.
+  if (IsTemporaryFile(target)) CopyFailed(entry.fileName);
+
   TextStream temporary;
-  CreateText(temporary, kTemporaryFile);
+  CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
   CheckIo();
   CopyUpToMatch(target, temporary, entry.pattern);
   PointReportsAt(entry);

@@ -27,13 +27,13 @@ void CloseIfOpen(BlockFile& file) {
 
 }  // namespace
 
-void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize) {
+void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize, LinkRule links) {
   CloseIfOpen(file);
   file.recordSize = recordSize;
   if (name[0] == '\0') {
     file.handle = kStandardInputHandle;
   } else {
-    IoCode code = SystemOpen(name, OpenAccess::ReadWrite, file.handle);
+    IoCode code = SystemOpen(name, OpenAccess::ReadWrite, links, file.handle);
     if (code != 0) {
       ioFailure = code;
       return;
@@ -48,7 +48,7 @@ void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize
   if (name[0] == '\0') {
     file.handle = kStandardOutputHandle;
   } else {
-    IoCode code = SystemCreate(name, file.handle);
+    IoCode code = SystemCreate(name, LinkRule::Follow, file.handle);
     if (code != 0) {
       ioFailure = code;
       return;

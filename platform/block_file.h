@@ -11,8 +11,10 @@ struct BlockFile {
   std::uint16_t recordSize = 1;
 };
 
-// Opens an existing file for reading and writing; an empty name is standard input.
-void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize);
+// Opens an existing file for reading and writing; an empty name is standard input. With
+// LinkRule::Refuse a name that is a symbolic link is refused (access denied) instead of followed.
+void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,
+                   LinkRule links = LinkRule::Follow);
 // Creates or truncates a file for reading and writing; an empty name is standard output.
 void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize);
 // Reads up to count records; done receives the number of whole records read.

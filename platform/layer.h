@@ -14,19 +14,25 @@ constexpr FileHandle kStandardOutputHandle = 1;
 
 enum class OpenAccess : std::uint8_t { ReadOnly, ReadWrite };
 
+// Whether a name that is a symbolic link is followed to its file, or refused (access denied).
+enum class LinkRule : std::uint8_t { Follow, Refuse };
+
 // The result of every file call: 0 on success, otherwise the failure code as it is stored in
 // ioFailure (the layer has already translated the system's code into its stored form).
 using IoCode = std::int32_t;
 
 // Opens an existing file, in the build's sharing mode for that access.
-IoCode SystemOpen(const char* name, OpenAccess access, FileHandle& handle);
+IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle);
 // Creates a file, or truncates an existing one, with normal attributes, for reading and writing.
-IoCode SystemCreate(const char* name, FileHandle& handle);
+IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle);
 // Reads up to count bytes; done receives what was read (0 at the end of the file).
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
 // Writes count bytes; done receives what the system took (it may be less: a full disk).
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
 IoCode SystemClose(FileHandle handle);
+
+// True when the two open handles reach the same file, whatever names or links led to it.
+bool SystemSameFile(FileHandle first, FileHandle second);
 
 // True for the handles that closing leaves open (the system's standard handles).
 bool SystemIsStandardHandle(FileHandle handle);

@@ -87,7 +87,7 @@ void OpenText(TextStream& stream, const char* name) {
   if (name[0] == '\0') {
     stream.handle = kStandardInputHandle;
   } else {
-    IoCode code = SystemOpen(name, OpenAccess::ReadOnly, stream.handle);
+    IoCode code = SystemOpen(name, OpenAccess::ReadOnly, LinkRule::Follow, stream.handle);
     if (code != 0) {
       ioFailure = code;
       return;
@@ -96,13 +96,13 @@ void OpenText(TextStream& stream, const char* name) {
   stream.mode = StreamMode::Reading;
 }
 
-void CreateText(TextStream& stream, const char* name) {
+void CreateText(TextStream& stream, const char* name, LinkRule links) {
   CloseIfOpen(stream);
   ResetBuffer(stream);
   if (name[0] == '\0') {
     stream.handle = kStandardOutputHandle;
   } else {
-    IoCode code = SystemCreate(name, stream.handle);
+    IoCode code = SystemCreate(name, links, stream.handle);
     if (code != 0) {
       ioFailure = code;
       return;
@@ -110,6 +110,11 @@ void CreateText(TextStream& stream, const char* name) {
   }
   stream.writeThrough = SystemIsWriteThrough(stream.handle);
   stream.mode = StreamMode::Writing;
+}
+
+bool SameFile(const TextStream& first, const TextStream& second) {
+  return first.mode != StreamMode::Closed && second.mode != StreamMode::Closed &&
+         SystemSameFile(first.handle, second.handle);
 }
 
 bool AtEnd(TextStream& stream) {

@@ -27,8 +27,11 @@ extern TextStream standardOutput;
 
 // Opens an existing file for reading; an empty name is standard input.
 void OpenText(TextStream& stream, const char* name);
-// Creates or truncates a file for writing; an empty name is standard output.
-void CreateText(TextStream& stream, const char* name);
+// Creates or truncates a file for writing; an empty name is standard output. With
+// LinkRule::Refuse a name that is a symbolic link is refused (access denied) instead of followed.
+void CreateText(TextStream& stream, const char* name, LinkRule links = LinkRule::Follow);
+// True when two open streams reach the same file, by whatever names or links they were opened.
+bool SameFile(const TextStream& first, const TextStream& second);
 // True when no character is left or the next one is 1Ah; takes no character.
 bool AtEnd(TextStream& stream);
 // Reads at most limit characters of the current line into buffer (which must hold limit + 1),

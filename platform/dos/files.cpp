@@ -32,17 +32,22 @@ bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
 
 }  // namespace
 
-IoCode SystemOpen(const char* name, OpenAccess access, FileHandle& handle) {
+dos::Links DosLinks(LinkRule links) {
+  return links == LinkRule::Follow ? dos::Links::Follow : dos::Links::Refuse;
+}
+
+IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
   std::uint8_t mode = access == OpenAccess::ReadOnly ? dos::kAccessRead : dos::kAccessReadWrite;
   dos::Handle opened = 0;
-  IoCode code = Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened));
+  IoCode code =
+      Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened, DosLinks(links)));
   if (code == 0) handle = opened;
   return code;
 }
 
-IoCode SystemCreate(const char* name, FileHandle& handle) {
+IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   dos::Handle created = 0;
-  IoCode code = Stored(dos::CreateFile(name, dos::kAttributeNormal, created));
+  IoCode code = Stored(dos::CreateFile(name, dos::kAttributeNormal, created, DosLinks(links)));
   if (code == 0) handle = created;
   return code;
 }
@@ -85,6 +90,12 @@ IoCode SystemClose(FileHandle handle) {
   dos::Handle dosHandle = 0;
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
   return Stored(dos::CloseFile(dosHandle));
+}
+
+bool SystemSameFile(FileHandle first, FileHandle second) {
+  dos::Handle one = 0;
+  dos::Handle other = 0;
+  return DosHandle(first, one) && DosHandle(second, other) && dos::SameFile(one, other);
 }
 
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= kLastStandardHandle; }

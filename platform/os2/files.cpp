@@ -18,11 +18,13 @@ IoCode Stored(os2::APIRET code) {
   return -static_cast<IoCode>(code);
 }
 
-IoCode OpenWith(const char* name, os2::ULONG openFlags, os2::ULONG openMode, FileHandle& handle) {
+IoCode OpenWith(const char* name, os2::ULONG openFlags, os2::ULONG openMode, LinkRule links,
+                FileHandle& handle) {
   os2::HFILE file = 0;
   os2::ULONG action = 0;
-  os2::APIRET code =
-      os2::DosOpen(name, &file, &action, 0, os2::kFileNormal, openFlags, openMode, nullptr);
+  os2::Links hostLinks = links == LinkRule::Follow ? os2::Links::Follow : os2::Links::Refuse;
+  os2::APIRET code = os2::DosOpen(name, &file, &action, 0, os2::kFileNormal, openFlags, openMode,
+                                  nullptr, hostLinks);
   if (code != os2::kNoError) return Stored(code);
   handle = file;
   return 0;
@@ -36,17 +38,19 @@ bool QueryStatus(FileHandle handle, os2::FileStatus3& status) {
 
 }  // namespace
 
-IoCode SystemOpen(const char* name, OpenAccess access, FileHandle& handle) {
+IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
   os2::ULONG mode =
       access == OpenAccess::ReadOnly ? os2::kOpenAccessReadOnly : os2::kOpenAccessReadWrite;
   return OpenWith(name, os2::kOpenActionOpenIfExists | os2::kOpenActionFailIfNew,
-                  mode | os2::kOpenShareDenyNone, handle);
+                  mode | os2::kOpenShareDenyNone, links, handle);
 }
 
-IoCode SystemCreate(const char* name, FileHandle& handle) {
+IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   return OpenWith(name, os2::kOpenActionReplaceIfExists | os2::kOpenActionCreateIfNew,
-                  os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, handle);
+                  os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, links, handle);
 }
+
+bool SystemSameFile(FileHandle first, FileHandle second) { return os2::SameFile(first, second); }
 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
   os2::ULONG actual = 0;

@@ -71,7 +71,7 @@ ArgumentText SystemArgumentText() {
 }
 
 void SystemStartUp(int argc, char** argv) {
-  os2::LoadArgumentString(argc, argv);
+  os2::LoadProgram(argc, argv);
   if (!handlerRegistered) {
     handlerRegistered = os2::DosSetExceptionHandler(&registration) == os2::kNoError;
   }

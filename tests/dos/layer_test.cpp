@@ -1,5 +1,6 @@
-// Tests of the DOS layer: stored failure codes, handle kinds, stamps, the argument text, the
-// run-time error report and exit codes, Ctrl-Break at the console, and the conventional memory.
+// Tests of the DOS layer: stored failure codes, handle kinds, stamps, the
+// argument text, the run-time error report and exit codes, Ctrl-Break at the
+// console, and the conventional memory.
 #include "platform/layer.h"
 
 #include <fcntl.h>
@@ -28,17 +29,17 @@
 namespace {
 
 void LoadArguments(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
+  std::vector<char *> argv;
   std::string name = "talvek";
   argv.push_back(name.data());
-  for (auto& argument : arguments) argv.push_back(argument.data());
+  for (auto &argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   dos::LoadProgram(static_cast<int>(argv.size() - 1), argv.data());
 }
 
 void StartUpLayer() {
   char name[] = "talvek";
-  char* argv[] = {name, nullptr};
+  char *argv[] = {name, nullptr};
   SystemStartUp(1, argv);
 }
 
@@ -49,21 +50,21 @@ TEST(DosLayerFiles, OpenAndCreateStoreDosCodes) {
   enum class Call { OpenReadOnly, OpenReadWrite, Create };
   struct Case {
     Call call;
-    const char* name;
+    const char *name;
     IoCode expected;
   } cases[] = {
       {Call::OpenReadOnly, "locked.txt", 0},    {Call::OpenReadWrite, "locked.txt", 5},
       {Call::Create, "locked.txt", 5},          {Call::OpenReadOnly, "missing.txt", 2},
       {Call::OpenReadOnly, "nodir/missing", 3}, {Call::Create, "new.txt", 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     FileHandle handle = 0;
     IoCode code = c.call == Call::Create
-                      ? SystemCreate(c.name, handle)
+                      ? SystemCreate(c.name, LinkRule::Follow, handle)
                       : SystemOpen(c.name,
                                    c.call == Call::OpenReadOnly ? OpenAccess::ReadOnly
                                                                 : OpenAccess::ReadWrite,
-                                   handle);
+                                   LinkRule::Follow, handle);
     EXPECT_EQ(code, c.expected) << c.name << " " << static_cast<int>(c.call);
     if (code == 0) {
       EXPECT_FALSE(SystemIsStandardHandle(handle)) << handle;
@@ -86,12 +87,13 @@ TEST(DosLayerFiles, CriticalErrorIsStoredAs150PlusItsNumber) {
       {Call::Open, EIO, 162}, {Call::Open, EROFS, 150},  {Call::Open, ENXIO, 152},
       {Call::Read, EIO, 162}, {Call::Write, EROFS, 150},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EXIT(
         {
           StartUpLayer();
           FileHandle handle = 0;
-          if (c.call != Call::Open && SystemOpen(path.c_str(), OpenAccess::ReadWrite, handle)) {
+          if (c.call != Call::Open &&
+              SystemOpen(path.c_str(), OpenAccess::ReadWrite, LinkRule::Follow, handle)) {
             _exit(1);
           }
           ScopedHostFaults faults;
@@ -101,8 +103,8 @@ TEST(DosLayerFiles, CriticalErrorIsStoredAs150PlusItsNumber) {
           faults.open().error = faults.read().error = faults.write().error = c.hostError;
           char buffer[4] = {};
           std::uint32_t done = 0;
-          IoCode code = c.call == Call::Open
-                            ? SystemOpen(path.c_str(), OpenAccess::ReadOnly, handle)
+          IoCode code = c.call == Call::Open   ? SystemOpen(path.c_str(), OpenAccess::ReadOnly,
+                                                            LinkRule::Follow, handle)
                         : c.call == Call::Read ? SystemRead(handle, buffer, sizeof buffer, done)
                                                : SystemWrite(handle, buffer, sizeof buffer, done);
           _exit(code);
@@ -123,12 +125,12 @@ TEST(DosLayerFiles, WriteThroughForCharacterDevicesOnly) {
   int fifoWriter = open("fifo", O_RDWR);
   ASSERT_GE(fifoWriter, 0);
   struct Case {
-    const char* name;
+    const char *name;
     bool writeThrough;
   } cases[] = {{"file.txt", false}, {"fifo", false}, {"/dev/null", true}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     FileHandle handle = 0;
-    ASSERT_EQ(SystemCreate(c.name, handle), 0) << c.name;
+    ASSERT_EQ(SystemCreate(c.name, LinkRule::Follow, handle), 0) << c.name;
     EXPECT_EQ(SystemIsWriteThrough(handle), c.writeThrough) << c.name;
     EXPECT_EQ(SystemClose(handle), 0);
   }
@@ -137,13 +139,13 @@ TEST(DosLayerFiles, WriteThroughForCharacterDevicesOnly) {
 }
 
 TEST(DosLayerFiles, StampHasTheDateInTheHighWord) {
-  const char* previous = std::getenv("TZ");
+  const char *previous = std::getenv("TZ");
   std::string previousZone = previous != nullptr ? previous : "";
   setenv("TZ", "XYZ-2", 1);
   tzset();
   ScratchDir scratch(true);
   FileHandle handle = 0;
-  ASSERT_EQ(SystemCreate("file.txt", handle), 0);
+  ASSERT_EQ(SystemCreate("file.txt", LinkRule::Follow, handle), 0);
   SystemSetStamp(handle, 0x206F528F);
   FileStamp stamp = 0;
   EXPECT_TRUE(SystemGetStamp(handle, stamp));
@@ -152,7 +154,8 @@ TEST(DosLayerFiles, StampHasTheDateInTheHighWord) {
   EXPECT_FALSE(SystemGetStamp(handle, stamp));
   struct stat status;
   ASSERT_EQ(stat("file.txt", &status), 0);
-  EXPECT_EQ(status.st_mtime, 826878030);  // 15 March 1996 08:20:30 universal time
+  EXPECT_EQ(status.st_mtime,
+            826878030);  // 15 March 1996 08:20:30 universal time
   if (previous != nullptr) {
     setenv("TZ", previousZone.c_str(), 1);
   } else {
@@ -174,7 +177,7 @@ TEST(DosLayerProcess, ArgumentTextIsTheCommandTail) {
        std::string(100, 'b') + " " + std::string(26, 'c'),
        true},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     LoadArguments(c.arguments);
     ArgumentText arguments = SystemArgumentText();
     EXPECT_EQ(std::string(arguments.text, arguments.length), c.text);
@@ -187,7 +190,7 @@ TEST(DosLayerProcess, RunTimeErrorReportFollowsTheWaitingOutput) {
   ScratchDir scratch;
   std::string path = scratch.File("out.txt");
   struct Case {
-    const char* before;
+    const char *before;
     int number;
     std::uint32_t location;
     int exitCode;
@@ -197,7 +200,7 @@ TEST(DosLayerProcess, RunTimeErrorReportFollowsTheWaitingOutput) {
       {"Wert: ", 203, 0x0001ABCD, 203, "Wert: Runtime error 203 at 0001:ABCD.\r\n"},
       {"", 300, 0xFFFF0000, 44, "Runtime error 044 at FFFF:0000.\r\n"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EXIT(
         {
           StartUpWithOutputTo(path);
@@ -215,25 +218,27 @@ TEST(DosLayerProcess, ExitCodeIsTheLowEightBits) {
     int code;
     int exitCode;
   } cases[] = {{0, 0}, {1, 1}, {255, 255}, {256, 0}, {300, 44}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EXIT(SystemEnd(c.code, nullptr), ::testing::ExitedWithCode(c.exitCode), "") << c.code;
   }
 }
 
 TEST(DosLayerProcess, CodeLocationIsCountedFromTheStartOfTheImage) {
-  // Whatever address the host loaded the program at, a place in it lies within its first 16 MiB.
-  auto place = reinterpret_cast<const void*>(&SystemCodeLocation);
+  // Whatever address the host loaded the program at, a place in it lies within
+  // its first 16 MiB.
+  auto place = reinterpret_cast<const void *>(&SystemCodeLocation);
   EXPECT_LT(SystemCodeLocation(place), 0x01000000u);
 }
 
 TEST(DosLayerProcess, CtrlBreakAtAConsoleReadEndsWith255AndNoReport) {
   TerminalChild child = StartOnTerminal([] {
     char name[] = "talvek";
-    char* argv[] = {name, nullptr};
+    char *argv[] = {name, nullptr};
     StartUp(1, argv);
     WriteText(standardOutput, "Wert:");
     EndOutput(standardOutput);
-    WriteText(standardOutput, "waiting");  // no end of the statement: stays in the buffer
+    WriteText(standardOutput,
+              "waiting");  // no end of the statement: stays in the buffer
     char answer[kTextSize];
     ReadLine(standardInput, answer, kTextSize - 1);
     _exit(1);
@@ -265,7 +270,8 @@ TEST(DosLayerProcess, EndPutsTheVectorsBack) {
       ::testing::ExitedWithCode(7), "");
 }
 
-// A fresh process for the memory tests: the conventional memory is handed out once per process.
+// A fresh process for the memory tests: the conventional memory is handed out
+// once per process.
 class DosLayerMemory : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -275,7 +281,7 @@ class DosLayerMemory : public ::testing::Test {
 TEST_F(DosLayerMemory, ConventionalMemoryIsHandedOutOnce) {
   EXPECT_EXIT(
       {
-        void* region = nullptr;
+        void *region = nullptr;
         std::size_t size = 0;
         if (SystemMoreMemory(dos::kConventionalMemorySize + 1, region, size)) _exit(1);
         if (!SystemMoreMemory(16, region, size)) _exit(2);
@@ -289,17 +295,18 @@ TEST_F(DosLayerMemory, ConventionalMemoryIsHandedOutOnce) {
 }
 
 TEST_F(DosLayerMemory, HoldsAFullTableOfSmallEntries) {
-  // Each entry with a short name, the item array growing by two from ten, as the tables do.
+  // Each entry with a short name, the item array growing by two from ten, as
+  // the tables do.
   EXPECT_EXIT(
       {
         std::size_t room = 10;
-        auto** items = static_cast<void**>(GetMem(room * sizeof(void*)));
+        auto **items = static_cast<void **>(GetMem(room * sizeof(void *)));
         for (std::size_t count = 0; count < SystemTableLimit(); ++count) {
-          void* entry = GetMem(4 * sizeof(void*));
+          void *entry = GetMem(4 * sizeof(void *));
           CopyText("V12345");
           if (count == room) {
-            auto** grown = static_cast<void**>(GetMem((room + 2) * sizeof(void*)));
-            std::memcpy(grown, items, room * sizeof(void*));
+            auto **grown = static_cast<void **>(GetMem((room + 2) * sizeof(void *)));
+            std::memcpy(grown, items, room * sizeof(void *));
             FreeMem(items);
             items = grown;
             room += 2;

@@ -1,5 +1,6 @@
-// The OS/2 build's layer: stored failure codes, handle kinds, stamps, heap regions, the run-time
-// error report on standard error, processor exceptions and the break that is not taken over.
+// The OS/2 build's layer: stored failure codes, handle kinds, stamps, heap
+// regions, the run-time error report on standard error, processor exceptions
+// and the break that is not taken over.
 #include "platform/layer.h"
 
 #include <fcntl.h>
@@ -28,7 +29,7 @@ namespace {
 
 void StartUpHere() {
   char name[] = "talvek";
-  char* argv[] = {name, nullptr};
+  char *argv[] = {name, nullptr};
   StartUp(1, argv);
 }
 
@@ -39,7 +40,7 @@ TEST(StoredCodes, OpenAndCreate) {
   const std::string longDirectory(200, 'd');
   mkdir(longDirectory.c_str(), 0755);
   struct Case {
-    const char* label;
+    const char *label;
     std::string name;
     bool create;
     IoCode code;
@@ -52,10 +53,11 @@ TEST(StoredCodes, OpenAndCreate) {
       {"260 characters", longDirectory + "/" + std::string(59, 'f'), true, -206},
       {"259 characters", longDirectory + "/" + std::string(58, 'f'), true, 0},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     FileHandle handle = 0;
-    IoCode code = c.create ? SystemCreate(c.name.c_str(), handle)
-                           : SystemOpen(c.name.c_str(), OpenAccess::ReadWrite, handle);
+    IoCode code = c.create
+                      ? SystemCreate(c.name.c_str(), LinkRule::Follow, handle)
+                      : SystemOpen(c.name.c_str(), OpenAccess::ReadWrite, LinkRule::Follow, handle);
     EXPECT_EQ(code, c.code) << c.label;
     if (code == 0) {
       EXPECT_EQ(SystemClose(handle), 0) << c.label;
@@ -63,7 +65,7 @@ TEST(StoredCodes, OpenAndCreate) {
   }
   EXPECT_EQ(ReadFileBytes("locked"), "keep");
   FileHandle handle = 0;
-  EXPECT_EQ(SystemOpen("locked", OpenAccess::ReadOnly, handle), 0);
+  EXPECT_EQ(SystemOpen("locked", OpenAccess::ReadOnly, LinkRule::Follow, handle), 0);
   EXPECT_EQ(SystemClose(handle), 0);
 }
 
@@ -74,15 +76,15 @@ TEST(StoredCodes, HostFailures) {
     IoCode code;
   };
   const std::vector<Case> cases = {{EMFILE, 4}, {ENOSPC, -112}, {ENAMETOOLONG, -206}};
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     ScopedHostFaults faults;
     faults.open().failAt = 1;
     faults.open().error = c.error;
     FileHandle handle = 0;
-    EXPECT_EQ(SystemCreate("new", handle), c.code) << "errno " << c.error;
+    EXPECT_EQ(SystemCreate("new", LinkRule::Follow, handle), c.code) << "errno " << c.error;
   }
   FileHandle handle = 0;
-  ASSERT_EQ(SystemCreate("new", handle), 0);
+  ASSERT_EQ(SystemCreate("new", LinkRule::Follow, handle), 0);
   ASSERT_EQ(SystemClose(handle), 0);
   std::uint32_t done = 7;
   char buffer[4];
@@ -98,7 +100,7 @@ TEST(Handles, StandardAndWriteThrough) {
 
   ScratchDir dir;
   FileHandle file = 0;
-  ASSERT_EQ(SystemCreate(dir.File("data").c_str(), file), 0);
+  ASSERT_EQ(SystemCreate(dir.File("data").c_str(), LinkRule::Follow, file), 0);
   int master = -1;
   int terminal = -1;
   ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
@@ -116,13 +118,13 @@ TEST(Handles, StandardAndWriteThrough) {
 class StampTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* zone = std::getenv("TZ");
+    const char *zone = std::getenv("TZ");
     hadZone_ = zone != nullptr;
     if (hadZone_) savedZone_ = zone;
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     tzset();
     WriteFileBytes(path_, "data");
-    ASSERT_EQ(SystemOpen(path_.c_str(), OpenAccess::ReadWrite, handle_), 0);
+    ASSERT_EQ(SystemOpen(path_.c_str(), OpenAccess::ReadWrite, LinkRule::Follow, handle_), 0);
   }
   void TearDown() override {
     SystemClose(handle_);
@@ -163,7 +165,8 @@ TEST_F(StampTest, SetChangesOnlyTheLastWrite) {
   SystemSetStamp(handle_, 0x206F528F);
   struct stat status = HostStatus();
   EXPECT_EQ(status.st_mtime, 826881630);
-  // The last access went back through its packed form; on an even second it keeps its value.
+  // The last access went back through its packed form; on an even second it
+  // keeps its value.
   EXPECT_EQ(status.st_atime, 900000000);
   FileStamp stamp = 0;
   ASSERT_TRUE(SystemGetStamp(handle_, stamp));
@@ -175,7 +178,7 @@ TEST_F(StampTest, ClosedHandle) {
   FileStamp stamp = 0;
   EXPECT_FALSE(SystemGetStamp(handle_, stamp));
   SystemSetStamp(handle_, 0x206F528F);  // ignored
-  ASSERT_EQ(SystemOpen(path_.c_str(), OpenAccess::ReadWrite, handle_), 0);
+  ASSERT_EQ(SystemOpen(path_.c_str(), OpenAccess::ReadWrite, LinkRule::Follow, handle_), 0);
 }
 
 TEST(MoreMemory, RegionSizes) {
@@ -185,17 +188,17 @@ TEST(MoreMemory, RegionSizes) {
   };
   const std::vector<Case> cases = {
       {1, 262144}, {262144, 262144}, {262145, 266240}, {1000000, 1003520}};
-  for (const auto& c : cases) {
-    void* region = nullptr;
+  for (const auto &c : cases) {
+    void *region = nullptr;
     std::size_t size = 0;
     ASSERT_TRUE(SystemMoreMemory(c.minimum, region, size)) << c.minimum;
     EXPECT_EQ(size, c.size) << c.minimum;
-    auto* bytes = static_cast<unsigned char*>(region);
+    auto *bytes = static_cast<unsigned char *>(region);
     bytes[0] = 1;
     bytes[size - 1] = 2;
     EXPECT_EQ(bytes[0] + bytes[size - 1], 3) << c.minimum;
   }
-  void* region = nullptr;
+  void *region = nullptr;
   std::size_t size = 0;
   EXPECT_FALSE(SystemMoreMemory(SIZE_MAX - 100, region, size));
 }
@@ -206,7 +209,7 @@ TEST(MoreMemory, NoneLeft) {
     getrlimit(RLIMIT_AS, &limit);
     limit.rlim_cur = 16 * 1024 * 1024;
     setrlimit(RLIMIT_AS, &limit);
-    void* region = nullptr;
+    void *region = nullptr;
     std::size_t size = 0;
     _exit(SystemMoreMemory(64 * 1024 * 1024, region, size) ? 1 : 0);
   });
@@ -229,7 +232,7 @@ TEST(Report, Forms) {
       {-206, 0xABCDEF, false, 0, "Runtime error 50 at 00ABCDEF.\r\n", 50},
       {216, 0x10, true, 0xC0000005, "Runtime error 216 at 00000010 (Exception C0000005).\r\n", 216},
   };
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     ChildEnd end = RunInChild([&] {
       StartUpHere();
       if (c.exception) RunTimeException(c.number, c.location, c.exceptionCode);
@@ -253,9 +256,10 @@ TEST(Report, FollowsTheWaitingOutput) {
   EXPECT_EQ(end.errorOutput, "Bearbeite waitingRuntime error 5 at 00000020.\r\n");
 }
 
-// Faults. Each is a function of its own so that the faulting instruction lies inside it.
+// Faults. Each is a function of its own so that the faulting instruction lies
+// inside it.
 volatile int stopAt = -1;
-int* volatile nowhere = nullptr;
+int *volatile nowhere = nullptr;
 volatile int zero = 0;
 volatile int seven = 7;
 
@@ -276,11 +280,12 @@ void OverflowStack() { Recurse(0); }
 
 TEST(Exceptions, EndWithTheirRunTimeErrors) {
   struct Case {
-    const char* label;
+    const char *label;
     void (*fault)();
     int number;
-    const char* exceptionCode;
-    bool locatedInFault;  // the location is the faulting instruction's, inside the function
+    const char *exceptionCode;
+    bool locatedInFault;  // the location is the faulting instruction's, inside
+                          // the function
   };
   std::vector<Case> cases = {
       {"access violation", WriteThroughNull, 216, "C0000005", true},
@@ -289,7 +294,7 @@ TEST(Exceptions, EndWithTheirRunTimeErrors) {
 #if defined(__x86_64__) || defined(__i386__)
   cases.push_back({"integer division by zero", DivideByZero, 200, "C000009B", true});
 #endif
-  for (const auto& c : cases) {
+  for (const auto &c : cases) {
     ChildEnd end = RunInChild([&] {
       StartUpHere();
       c.fault();
@@ -299,7 +304,7 @@ TEST(Exceptions, EndWithTheirRunTimeErrors) {
     EXPECT_EQ(WEXITSTATUS(end.status), c.number) << c.label;
     std::string prefix = "Runtime error " + std::to_string(c.number) + " at ";
     std::string suffix = std::string(" (Exception ") + c.exceptionCode + ").\r\n";
-    const std::string& text = end.errorOutput;
+    const std::string &text = end.errorOutput;
     ASSERT_EQ(text.size(), prefix.size() + 8 + suffix.size()) << c.label << ": " << text;
     EXPECT_EQ(text.substr(0, prefix.size()), prefix) << c.label;
     EXPECT_EQ(text.substr(prefix.size() + 8), suffix) << c.label;
@@ -307,7 +312,7 @@ TEST(Exceptions, EndWithTheirRunTimeErrors) {
     EXPECT_EQ(hex.find_first_not_of("0123456789ABCDEF"), std::string::npos) << c.label;
     if (c.locatedInFault) {
       auto location = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
-      std::uint32_t start = SystemCodeLocation(reinterpret_cast<const void*>(c.fault));
+      std::uint32_t start = SystemCodeLocation(reinterpret_cast<const void *>(c.fault));
       EXPECT_GE(location, start) << c.label;
       EXPECT_LT(location, start + 256) << c.label;
     }

@@ -53,7 +53,7 @@ TEST(ArgumentString, ProgramNameThenArgumentsJoinedByBlanks) {
     std::vector<char*> argv;
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    LoadArgumentString(static_cast<int>(copies.size()), argv.data());
+    LoadProgram(static_cast<int>(copies.size()), argv.data());
     EXPECT_EQ(std::string(ArgumentString(), c.expected.size()), c.expected) << c.expected;
   }
 }

@@ -176,7 +176,7 @@ Handle TakeHandle(Handle handle, int fd) {
 
 }  // namespace
 
-ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle) {
+ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Links links) {
   CheckBreak();
   int flags = 0;
   switch (accessMode & 0x07) {
@@ -196,6 +196,7 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle) {
   Handle free = FreeHandle();
   if (free == kHandleCount) return kTooManyOpenFiles;
   int fd = -1;
+  if (links == Links::Refuse) flags |= O_NOFOLLOW;
   ErrorCode error = OpenOnHost(name, flags | O_NOCTTY, fd);
   if (error != kNoError) return error;
   struct stat status;
@@ -207,7 +208,8 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle) {
   return kNoError;
 }
 
-ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& handle) {
+ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& handle,
+                     Links links) {
   // The attributes other than normal (read-only, hidden, system, archive) have no meaning here.
   CheckBreak();
   if (std::strlen(name) > kNameLimit) return kPathNotFound;
@@ -215,7 +217,8 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
   if (free == kHandleCount) return kTooManyOpenFiles;
   // Opened without truncating, so that a read-only file is refused before it is changed.
   int fd = -1;
-  ErrorCode error = OpenOnHost(name, O_RDWR | O_CREAT | O_NOCTTY, fd);
+  int flags = O_RDWR | O_CREAT | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0);
+  ErrorCode error = OpenOnHost(name, flags, fd);
   if (error != kNoError) return error;
   struct stat status;
   error = StatusOnHost(fd, status);
@@ -393,6 +396,16 @@ void LoadProgram(int argc, char** argv) {
     std::memcpy(programSegmentPrefix.tail, line, sizeof programSegmentPrefix.tail);
     programSegmentPrefix.tailLength = kTailCut;
   }
+}
+
+bool SameFile(Handle first, Handle second) {
+  struct stat one {};
+  struct stat other {};
+  int firstFd = HostDescriptor(first);
+  int secondFd = HostDescriptor(second);
+  if (firstFd < 0 || secondFd < 0) return false;
+  if (hostCalls.fstat(firstFd, &one) != 0 || hostCalls.fstat(secondFd, &other) != 0) return false;
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 std::uintptr_t ProgramImageOffset(const void* address) { return HostImageOffset(address); }

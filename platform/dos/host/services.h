@@ -40,10 +40,16 @@ constexpr std::uint16_t kAttributeNormal = 0x0000;
 // Device information word: set for a character device (for a file, bits 0-5 are the drive).
 constexpr std::uint16_t kDeviceIsCharacter = 0x0080;
 
+// DOS knows no symbolic links; this host does. Opening and creating take, beyond what DOS asks,
+// whether a name that is a link is followed or refused (access denied).
+enum class Links : std::uint8_t { Follow, Refuse };
+
 // INT 21h AH=3Dh: opens an existing file. name is at most 79 characters.
-ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle);
+ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle,
+                   Links links = Links::Follow);
 // INT 21h AH=3Ch: creates a file, or truncates an existing one, with the given attributes.
-ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle);
+ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle,
+                     Links links = Links::Follow);
 // INT 21h AH=3Fh: reads up to count bytes; done receives the number read (0 at the end). A line
 // typed on the console comes with CR LF at its end.
 ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done);
@@ -115,6 +121,10 @@ const ProgramSegmentPrefix& GetProgramSegmentPrefix();
 // The system's loader: fills the command tail of the program segment prefix from the host's
 // arguments, argv[1] onwards joined by single blanks, before the program's first step.
 void LoadProgram(int argc, char** argv);
+
+// Not a DOS call: whether two open handles reach the same file, by this host's file identity
+// (DOS itself could only compare the names that function 60h makes canonical).
+bool SameFile(Handle first, Handle second);
 
 // Not a DOS call: the offset of a code address from the start of the program's image, what the
 // linker's map of a DOS program tells.

@@ -66,7 +66,24 @@ APIRET MissingFileCode(const char* fileName) {
   return DirectoryOfExists(fileName) ? kErrorOpenFailed : kErrorPathNotFound;
 }
 
-bool ValidHandle(HFILE file) { return file <= static_cast<HFILE>(INT_MAX); }
+// The standard handles belong to the process from its start. One that the host did not hand over
+// open is kept reserved (on the null device), so that no file opened later takes its number, and
+// refuses every call as an invalid handle.
+bool standardHandleMissing[3] = {false, false, false};
+
+bool ValidHandle(HFILE file) {
+  if (file < 3) return !standardHandleMissing[file];
+  return file <= static_cast<HFILE>(INT_MAX);
+}
+
+void ReserveMissingStandardHandles() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (standardHandleMissing[fd] || fcntl(fd, F_GETFD) != -1) continue;
+    int reserved = open("/dev/null", O_RDWR | O_CLOEXEC);
+    standardHandleMissing[fd] = reserved == fd;
+    if (reserved >= 0 && reserved != fd) close(reserved);
+  }
+}
 
 // Closes a handle that an open is giving up, and answers code.
 APIRET GiveUp(int fd, APIRET code) {
@@ -77,7 +94,7 @@ APIRET GiveUp(int fd, APIRET code) {
 }  // namespace
 
 APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize, ULONG attribute,
-               ULONG openFlags, ULONG openMode, void* extendedAttributes) {
+               ULONG openFlags, ULONG openMode, void* extendedAttributes, Links links) {
   *file = 0;
   *action = 0;
   if (extendedAttributes != nullptr || (openFlags & ~0xFFu) != 0) return kErrorInvalidParameter;
@@ -95,6 +112,7 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
               : access == kOpenAccessWriteOnly ? O_WRONLY
                                                : O_RDWR;
   if ((openMode & kOpenFlagsNoInherit) != 0) flags |= O_CLOEXEC;
+  if (links == Links::Refuse) flags |= O_NOFOLLOW;
 
   // The file is opened without truncating it: whether it may be written is judged first.
   int fd = hostCalls.open(fileName, flags, 0);
@@ -431,7 +449,8 @@ std::vector<char> argumentString;
 
 }  // namespace
 
-void LoadArgumentString(int argc, char** argv) {
+void LoadProgram(int argc, char** argv) {
+  ReserveMissingStandardHandles();
   argumentString.clear();
   if (argc > 0 && argv[0] != nullptr) {
     argumentString.insert(argumentString.end(), argv[0], argv[0] + std::strlen(argv[0]));
@@ -450,6 +469,16 @@ const char* ArgumentString() { return argumentString.empty() ? nullptr : argumen
 ULONG ImageOffset(const void* address) {
   NoteImageStart();
   return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(address) - imageStart);
+}
+
+bool SameFile(HFILE first, HFILE second) {
+  struct stat one {};
+  struct stat other {};
+  if (hostCalls.fstat(static_cast<int>(first), &one) != 0 ||
+      hostCalls.fstat(static_cast<int>(second), &other) != 0) {
+    return false;
+  }
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 }  // namespace os2

@@ -138,10 +138,17 @@ struct ExceptionRegistrationRecord {
   ExceptionHandler handler;
 };
 
+// The system knows no symbolic links; this host does. DosOpen takes, beyond what the system
+// asks, whether a name that is a link is followed or refused (access denied).
+enum class Links : std::uint8_t { Follow, Refuse };
+
 // Opens or creates a file; action receives kFileExisted, kFileCreated or kFileTruncated.
 // fileSize is the size of a created or replaced file; extendedAttributes must be null.
 APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize, ULONG attribute,
-               ULONG openFlags, ULONG openMode, void* extendedAttributes);
+               ULONG openFlags, ULONG openMode, void* extendedAttributes,
+               Links links = Links::Follow);
+// Not a system call: whether two open handles reach the same file, by this host's file identity.
+bool SameFile(HFILE first, HFILE second);
 // Reads up to count bytes; actual receives what was read (0 at the end of the file).
 APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual);
 // Writes count bytes; actual receives what the file took: on a full disk, less, without an error.
@@ -163,9 +170,11 @@ APIRET DosSetExceptionHandler(ExceptionRegistrationRecord* registration);
 // the program has only one thread).
 [[noreturn]] void DosExit(ULONG action, ULONG result);
 
-// The loader: builds the argument string that the system hands to a starting process from the
-// host's arguments: the program's name, NUL, the arguments joined by single blanks, NUL, NUL.
-void LoadArgumentString(int argc, char** argv);
+// The loader: gives the process its standard handles (one that the host did not hand over open
+// stays reserved and invalid) and builds the argument string that the system hands to a starting
+// process from the host's arguments: the program's name, NUL, the arguments joined by single
+// blanks, NUL, NUL.
+void LoadProgram(int argc, char** argv);
 // The argument string of this process (it starts with the program's name); null before loading.
 const char* ArgumentString();
 

@@ -1,0 +1,70 @@
+// Running one table case of the end-to-end suite.
+#include "tests/e2e/cases.h"
+
+#include <cstdio>
+
+Outcome DosRunTimeError(const std::string& outBefore, int number) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  return {.out = outBefore + "Runtime error " + digits + " at " + kDosLocation + ".\r\n",
+          .exitCode = number};
+}
+
+Outcome Os2RunTimeError(const std::string& outBefore, int number) {
+  return {.out = outBefore,
+          .err = "Runtime error " + std::to_string(number) + " at " + kOs2Location + ".\r\n",
+          .exitCode = number};
+}
+
+namespace {
+
+const Outcome& ExpectedFor(const ProgramCase& c, Build build) {
+  if (build == Build::Dos && c.dos) return *c.dos;
+  if (build == Build::Os2 && c.os2) return *c.os2;
+  return c.expect;
+}
+
+}  // namespace
+
+void RunCase(const ProgramCase& c) {
+  const TestedProgram& program = Tested();
+  ASSERT_FALSE(program.path.empty()) << "no program to test: --program=PATH --build=dos|os2";
+  RunSpec spec;
+  spec.arguments = c.arguments;
+  spec.files = c.files;
+  spec.input = c.input;
+  spec.inputBytes = c.inputBytes;
+  spec.output = c.output;
+  spec.script = c.script;
+  spec.setup = c.setup;
+  spec.inspect = c.inspect;
+  RunResult result = RunInScratchDir(program.path, spec);
+
+  const Outcome& expected = ExpectedFor(c, program.build);
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+  EXPECT_EQ(result.exitCode, expected.exitCode);
+  EXPECT_TRUE(MatchesWithLocations(expected.out, result.out))
+      << "standard output\n  expected: " << Visible(expected.out)
+      << "\n  actual:   " << Visible(result.out);
+  EXPECT_TRUE(MatchesWithLocations(expected.err, result.err))
+      << "standard error\n  expected: " << Visible(expected.err)
+      << "\n  actual:   " << Visible(result.err);
+  std::map<std::string, std::string> filesAfter;
+  if (c.filesAfter) {
+    filesAfter = *c.filesAfter;
+  } else {
+    for (const auto& [name, file] : c.files) filesAfter[name] = file.bytes;
+  }
+  EXPECT_EQ(result.files, filesAfter);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    bool letterOrDigit =
+        (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+    name += letterOrDigit ? *p : '_';
+  }
+  return name;
+}

@@ -1,0 +1,56 @@
+// The table form of end-to-end cases: what one run is given and what it must show and leave.
+// Each test file holds one table and instantiates ProgramTest-style suites over it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+// The banner that opens every run.
+inline const std::string kBanner = "\r\n\r\nTalvek - Kelvarin v1.1.0\r\n\r\n";
+
+// What one build shows and how it ends.
+// Every member has a default, so that a case names only what it needs.
+struct Outcome {
+  std::string out = {};
+  std::string err = {};
+  int exitCode = 0;
+};
+
+struct ProgramCase {
+  const char* name = "";
+  std::vector<std::string> arguments = {};
+  std::map<std::string, ScratchFile> files = {};
+  Input input = Input::Bytes;
+  std::string inputBytes = {};
+  Output output = Output::Pipe;
+  std::vector<TerminalStep> script = {};
+  std::function<void(const std::string& directory)> setup = {};
+  std::function<void(const std::string& directory)> inspect = {};
+  Outcome expect = {};  // for both builds, unless the build has its own below
+  std::optional<Outcome> dos = {};
+  std::optional<Outcome> os2 = {};
+  // The files left afterwards; when not given, exactly the files given, unchanged.
+  std::optional<std::map<std::string, std::string>> filesAfter = {};
+};
+
+// The expected end by a run-time error with the given number after outBefore on standard output,
+// in each build's form: the DOS build's report on standard output, the OS/2 build's on standard
+// error. A case names both: .dos = DosRunTimeError(...), .os2 = Os2RunTimeError(...).
+Outcome DosRunTimeError(const std::string& outBefore, int number);
+Outcome Os2RunTimeError(const std::string& outBefore, int number);
+
+// Runs the case against the program under test and checks everything it names.
+void RunCase(const ProgramCase& c);
+
+// A test name made of the case's name.
+std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info);
+
+inline void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }

@@ -1,0 +1,228 @@
+// The harness itself, run against /bin/sh: arguments, files, standard streams, environment,
+// terminal scripts, the timeout and the matching of report locations.
+#include "tests/e2e/harness.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+RunResult Shell(const std::string& script, RunSpec spec = {}) {
+  spec.arguments.insert(spec.arguments.begin(), {"-c", script, "sh"});
+  return RunInScratchDir("/bin/sh", spec);
+}
+
+TEST(Harness, ExitCodeAndBothOutputs) {
+  RunResult result = Shell("printf 'out\\r\\n'; printf err >&2; exit 3");
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_EQ(result.out, "out\r\n");
+  EXPECT_EQ(result.err, "err");
+  EXPECT_TRUE(result.files.empty());
+}
+
+TEST(Harness, ProgramThatCannotStart) {
+  RunResult result = RunInScratchDir("/nonexistent/program", {});
+  EXPECT_EQ(result.exitCode, 127);
+  EXPECT_NE(result.err.find("cannot run"), std::string::npos);
+}
+
+TEST(Harness, ArgumentsArePassedExactly) {
+  RunSpec spec;
+  spec.arguments = {"a  b", "", "\t", "\x94", "-c"};
+  RunResult result = Shell("for a; do printf '[%s]' \"$a\"; done", spec);
+  EXPECT_EQ(result.out, "[a  b][][\t][\x94][-c]");
+}
+
+TEST(Harness, FilesBeforeAndAfter) {
+  const std::string binary("a\0b\r\n\x1A", 6);
+  RunSpec spec;
+  spec.files = {
+      {"in.txt", binary}, {"sub/dir/deep.txt", "deep"}, {"gone", "x"}, {"ro", {"r", 0444}}};
+  RunResult result = Shell(
+      "cat in.txt > copy; rm gone; printf new > sub/new;"
+      "{ printf w >> ro; } 2>/dev/null || printf 'refused '; stat -c %a ro",
+      spec);
+  EXPECT_EQ(result.out, "refused 444\n") << "a read-only file stays read-only, even for root";
+  const std::map<std::string, std::string> expected = {{"in.txt", binary},
+                                                       {"sub/dir/deep.txt", "deep"},
+                                                       {"ro", "r"},
+                                                       {"copy", binary},
+                                                       {"sub/new", "new"}};
+  EXPECT_EQ(result.files, expected);
+}
+
+TEST(Harness, SetupAndInspectSeeTheRunsDirectory) {
+  std::string setUp;
+  std::string inspected;
+  long stamp = 0;
+  RunSpec spec;
+  std::string real;
+  spec.setup = [&](const std::string& directory) {
+    setUp = directory;
+    char path[PATH_MAX];
+    ASSERT_NE(realpath(directory.c_str(), path), nullptr);
+    real = path;
+    ASSERT_EQ(symlink("target", (directory + "/link").c_str()), 0);
+    ASSERT_EQ(mkdir((directory + "/folder").c_str(), 0755), 0);
+  };
+  spec.inspect = [&](const std::string& directory) {
+    inspected = directory;
+    struct stat status {};
+    ASSERT_EQ(stat((directory + "/stamped").c_str(), &status), 0);
+    stamp = static_cast<long>(status.st_mtime);
+  };
+  RunResult result = Shell("pwd -P; readlink link; touch -d '2000-01-01 01:00:00' stamped", spec);
+  EXPECT_EQ(result.out, real + "\ntarget\n");
+  EXPECT_EQ(inspected, setUp);
+  EXPECT_EQ(stamp, 946684800L) << "01:00 local time is midnight UTC in the harness's time zone";
+  // Directories and symbolic links are not listed; the dangling link does not upset the listing.
+  EXPECT_EQ(result.files, (std::map<std::string, std::string>{{"stamped", ""}}));
+}
+
+TEST(Harness, StandardInputKinds) {
+  struct Case {
+    Input input;
+    const char* seen;  // part of what the program's standard input is
+  };
+  const Case cases[] = {
+      {Input::Bytes, "pipe:["},
+      {Input::DevNull, "/dev/null\n"},
+      {Input::Closed, "closed\n"},
+      {Input::Terminal, "/dev/pts/"},
+  };
+  for (const auto& c : cases) {
+    RunSpec spec;
+    spec.input = c.input;
+    RunResult result = Shell("readlink /proc/$$/fd/0 >&2 || echo closed >&2", spec);
+    EXPECT_NE(result.err.find(c.seen), std::string::npos) << c.seen << " in " << result.err;
+  }
+}
+
+TEST(Harness, StandardOutputKinds) {
+  struct Case {
+    Output output;
+    const char* seen;  // part of what the program's standard output is
+    const char* out;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {Output::Pipe, "pipe:[", "x", 0},        {Output::File, "/standard-output\n", "x", 0},
+      {Output::Closed, "closed\n", "", 9},     {Output::DevFull, "/dev/full\n", "", 9},
+      {Output::Terminal, "/dev/pts/", "x", 0},
+  };
+  for (const auto& c : cases) {
+    RunSpec spec;
+    spec.output = c.output;
+    RunResult result = Shell(
+        "o=closed; [ -e /proc/$$/fd/1 ] && o=$(readlink /proc/$$/fd/1); echo \"$o\" >&2;"
+        "/usr/bin/printf x 2>/dev/null || exit 9",
+        spec);
+    EXPECT_NE(result.err.find(c.seen), std::string::npos) << c.seen << " in " << result.err;
+    EXPECT_EQ(result.out, c.out) << c.seen;
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.seen;
+    EXPECT_TRUE(result.files.empty()) << c.seen;
+  }
+}
+
+TEST(Harness, LargeInputAndOutputsAtOnceDoNotBlock) {
+  std::string big;
+  for (int i = 0; big.size() < (1u << 20); ++i) big += "line " + std::to_string(i) + "\r\n";
+  RunSpec spec;
+  spec.inputBytes = big;
+  RunResult result = Shell("tee /dev/stderr", spec);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(result.out == big) << "standard output differs, " << result.out.size() << " bytes";
+  EXPECT_TRUE(result.err == big) << "standard error differs, " << result.err.size() << " bytes";
+}
+
+TEST(Harness, InputThatIsNotReadDoesNotStopTheHarness) {
+  RunSpec spec;
+  spec.inputBytes = std::string(1u << 20, 'x');
+  RunResult result = Shell("exec 0<&-; exit 4", spec);
+  EXPECT_EQ(result.exitCode, 4);
+}
+
+TEST(Harness, EnvironmentIsFixed) {
+  setenv("TALVEK_E2E_OUTSIDE", "1", 1);
+  RunSpec spec;
+  spec.environment = {"EXTRA=x y", "LC_ALL=de"};
+  RunResult result =
+      Shell("printf '%s|' \"$TZ\" \"$PATH\" \"$LC_ALL\" \"$EXTRA\" \"${TALVEK_E2E_OUTSIDE-unset}\"",
+            spec);
+  unsetenv("TALVEK_E2E_OUTSIDE");
+  EXPECT_EQ(result.out, std::string(kTestTimeZone) + "|/usr/bin:/bin|de|x y|unset|");
+}
+
+TEST(Harness, TerminalScript) {
+  RunSpec spec;
+  spec.input = Input::Terminal;
+  spec.output = Output::Terminal;
+  spec.script = {{"Name:", "abc\r"}, {"Ort:", "xy\r"}};
+  RunResult result = Shell(
+      "printf 'Name:'; read a; printf 'Ort:'; read b; printf '<%s><%s>\\r\\n' \"$a\" \"$b\"", spec);
+  EXPECT_EQ(result.exitCode, 0);
+  // The typed lines are echoed; the program's CR LF reaches the harness unchanged.
+  EXPECT_EQ(Visible(result.out), Visible("Name:abc\nOrt:xy\n<abc><xy>\r\n"));
+}
+
+TEST(Harness, HungProgramIsKilledAfterTheTimeout) {
+  struct Case {
+    const char* script;
+    bool exited;  // the program itself ended; something it started holds the outputs open
+  };
+  const Case cases[] = {{"sleep 30", false}, {"sleep 30 & exit 0", true}};
+  for (const auto& c : cases) {
+    RunSpec spec;
+    spec.timeoutMilliseconds = 300;
+    auto start = std::chrono::steady_clock::now();
+    RunResult result = Shell(c.script, spec);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(result.timedOut) << c.script;
+    EXPECT_EQ(result.exited, c.exited) << c.script;
+    if (!c.exited) {
+      EXPECT_EQ(result.signal, SIGKILL) << c.script;
+    }
+    EXPECT_LT(took, std::chrono::seconds(5)) << c.script;
+  }
+}
+
+TEST(Harness, ReportLocationsMatchByForm) {
+  struct Case {
+    std::string expected;
+    std::string actual;
+    bool matches;
+  };
+  const std::string dos = std::string("error 006 at ") + kDosLocation + ".\r\n";
+  const std::string os2 = std::string("error 6 at ") + kOs2Location + ".\r\n";
+  const Case cases[] = {
+      {dos, "error 006 at 0000:01AF.\r\n", true},
+      {dos, "error 006 at 0000:01af.\r\n", false},
+      {dos, "error 006 at 000001AF.\r\n", false},
+      {dos, "error 006 at 0000:1AF.\r\n", false},
+      {dos, "error 002 at 0000:01AF.\r\n", false},
+      {dos, "error 006 at 0000:01AF.\r\nmore", false},
+      {dos, "error 006 at 0000:01AF.\r", false},
+      {dos, "error 006 at 00", false},
+      {os2, "error 6 at 0040A1FF.\r\n", true},
+      {os2, "error 6 at 0040A1F.\r\n", false},
+      {os2, "error 6 at 0040A1FG.\r\n", false},
+      {"no location", "no location", true},
+      {"", "", true},
+      {"", "x", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchesWithLocations(c.expected, c.actual), c.matches)
+        << Visible(c.expected) << " against " << Visible(c.actual);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// End-to-end cases of the program's spine: the banner on every kind of output, the run-time error
+// report of each build, and the ends of a run that do not depend on the configuration's content.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/cases.h"
+
+namespace {
+
+// A configuration without file edits: a run with it shows the banner and ends with 0.
+const std::map<std::string, ScratchFile> kQuietConfig = {{"Talvek.CFG", "CONST A 1\r\n"}};
+
+const std::string kUsageWithoutVariables =
+    "Aufruf: Talvek [<Flags>] ADD\r\n"
+    " <Flags> = -c<Talvek.cfg> andere Config benutzen\r\n"
+    "\r\n"
+    "Die folgenden Parameter sind als Variablen in der Config definiert:\r\n"
+    "\r\n";
+
+const std::vector<ProgramCase>& Cases() {
+  static const std::vector<ProgramCase> cases = {
+      {.name = "banner", .arguments = {"ADD"}, .files = kQuietConfig, .expect = {.out = kBanner}},
+      {.name = "banner into a file",
+       .arguments = {"ADD"},
+       .files = kQuietConfig,
+       .output = Output::File,
+       .expect = {.out = kBanner}},
+      {.name = "banner on the terminal",
+       .arguments = {"ADD"},
+       .files = kQuietConfig,
+       .input = Input::Terminal,
+       .output = Output::Terminal,
+       .expect = {.out = kBanner}},
+      {.name = "banner with standard input from the null device",
+       .arguments = {"ADD"},
+       .files = kQuietConfig,
+       .input = Input::DevNull,
+       .expect = {.out = kBanner}},
+      {.name = "banner with standard input closed",
+       .arguments = {"ADD"},
+       .files = kQuietConfig,
+       .input = Input::Closed,
+       .expect = {.out = kBanner}},
+      {.name = "missing configuration file is run-time error 2",
+       .arguments = {"ADD"},
+       .dos = DosRunTimeError(kBanner, 2),
+       .os2 = Os2RunTimeError(kBanner, 2)},
+      {.name = "missing other configuration file is run-time error 2",
+       .arguments = {"ADD", "-cmissing.cfg"},
+       .dos = DosRunTimeError(kBanner, 2),
+       .os2 = Os2RunTimeError(kBanner, 2)},
+      // Reading the answer from a closed standard input fails (invalid handle) right after the
+      // prompt, which has no line end: the report continues its line.
+      {.name = "report continues the line of a prompt",
+       .arguments = {"ADD"},
+       .files = {{"Talvek.CFG", "VAR X Wert\r\n"}},
+       .input = Input::Closed,
+       .dos = DosRunTimeError(kBanner + "Wert:", 6),
+       .os2 = Os2RunTimeError(kBanner + "Wert:", 6)},
+      {.name = "no parameters after reading the configuration",
+       .files = kQuietConfig,
+       .expect = {.out = kBanner + "Fehlerhafter Parameter: \r\n" + kUsageWithoutVariables,
+                  .exitCode = 255}},
+      // Standard output is no device here, so the banner waits in the buffer until the end, where
+      // a failed write goes unreported.
+      {.name = "standard output closed after a short output",
+       .arguments = {"ADD"},
+       .files = kQuietConfig,
+       .output = Output::Closed,
+       .expect = {.exitCode = 0}},
+      // The usage screen fills the buffer: the first write fails with invalid handle (6), whose
+      // report the DOS build can only send to the closed output.
+      {.name = "standard output closed under a longer output",
+       .files = kQuietConfig,
+       .output = Output::Closed,
+       .dos = Outcome{.exitCode = 6},
+       .os2 = Outcome{.err = std::string("Runtime error 6 at ") + kOs2Location + ".\r\n",
+                      .exitCode = 6}},
+      // A full device takes nothing; on a written-through stream the shortfall is ignored.
+      {.name = "standard output a full device",
+       .files = kQuietConfig,
+       .output = Output::DevFull,
+       .expect = {.exitCode = 255}},
+  };
+  return cases;
+}
+
+class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramTest, Run) { RunCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Spine, ProgramTest, ::testing::ValuesIn(Cases()), CaseName);
+
+}  // namespace
