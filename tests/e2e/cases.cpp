@@ -38,6 +38,11 @@ void RunCase(const ProgramCase& c) {
   spec.script = c.script;
   spec.setup = c.setup;
   spec.inspect = c.inspect;
+  spec.fileSizeLimit = c.fileSizeLimit;
+  spec.addressSpaceLimit = c.addressSpaceLimit;
+  if (c.addressSpaceLimit != 0 && program.sanitized) {
+    GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
+  }
   RunResult result = RunInScratchDir(program.path, spec);
 
   const Outcome& expected = ExpectedFor(c, program.build);

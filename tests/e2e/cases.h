@@ -34,6 +34,8 @@ struct ProgramCase {
   std::vector<TerminalStep> script = {};
   std::function<void(const std::string& directory)> setup = {};
   std::function<void(const std::string& directory)> inspect = {};
+  rlim_t fileSizeLimit = 0;      // see RunSpec
+  rlim_t addressSpaceLimit = 0;  // see RunSpec; the case is skipped for a sanitized program
   Outcome expect = {};  // for both builds, unless the build has its own below
   std::optional<Outcome> dos = {};
   std::optional<Outcome> os2 = {};

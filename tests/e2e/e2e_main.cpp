@@ -1,4 +1,5 @@
-// The end-to-end test program: talvek-e2e --program=PATH --build=dos|os2 [GoogleTest flags].
+// The end-to-end test program:
+// talvek-e2e --program=PATH --build=dos|os2 [--sanitized] [GoogleTest flags].
 // Takes the program under test and its build from the command line, then runs the tests.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     } else if (argument == "--build=dos" || argument == "--build=os2") {
       program.build = argument == "--build=dos" ? Build::Dos : Build::Os2;
       buildGiven = true;
+    } else if (argument == "--sanitized") {
+      program.sanitized = true;
     } else {
       std::fprintf(stderr, "talvek-e2e: unknown argument %s\n", argv[i]);
       std::fprintf(stderr, "usage: talvek-e2e --program=PATH --build=dos|os2 [gtest flags]\n");

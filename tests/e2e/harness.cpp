@@ -89,13 +89,25 @@ struct ChildPlan {
   char** argv = nullptr;
   char** envp = nullptr;
   const std::string* failure = nullptr;  // written to standard error when the program cannot run
+  rlim_t fileSizeLimit = 0;
+  rlim_t addressSpaceLimit = 0;
 };
+
+void Limit(int resource, rlim_t limit) {
+  if (limit == 0) return;
+  rlimit value = {};
+  value.rlim_cur = value.rlim_max = limit;
+  if (setrlimit(resource, &value) != 0) _exit(126);
+}
 
 [[noreturn]] void RunChild(const ChildPlan& plan) {
   PlaceStream(plan.input, 0);
   PlaceStream(plan.output, 1);
   PlaceStream(plan.error, 2);
   signal(SIGPIPE, SIG_DFL);
+  if (plan.fileSizeLimit != 0) signal(SIGXFSZ, SIG_IGN);
+  Limit(RLIMIT_FSIZE, plan.fileSizeLimit);
+  Limit(RLIMIT_AS, plan.addressSpaceLimit);
   if (chdir(plan.directory) != 0) _exit(126);
   // Even as root, a read-only file must stay read-only for the program.
   prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
@@ -265,6 +277,8 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& spec) {
   plan.argv = argv.data();
   plan.envp = envp.data();
   plan.failure = &failure;
+  plan.fileSizeLimit = spec.fileSizeLimit;
+  plan.addressSpaceLimit = spec.addressSpaceLimit;
   Streams streams;
   std::vector<int> childEnds;  // the child's ends of pipes and files, closed in the parent
 

@@ -2,6 +2,7 @@
 // files and standard streams, and collects its output, its end and every file it leaves behind.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -15,6 +16,7 @@ enum class Build { Dos, Os2 };
 struct TestedProgram {
   std::string path;  // empty when the command line named none
   Build build = Build::Dos;
+  bool sanitized = false;  // built with the sanitizers, which cannot run under a memory limit
 };
 const TestedProgram& Tested();
 void SetTested(const TestedProgram& program);
@@ -54,6 +56,10 @@ struct RunSpec {
   Output output = Output::Pipe;
   std::vector<TerminalStep> script;      // for a run on the terminal
   std::vector<std::string> environment;  // NAME=value entries added to the fixed ones
+  // Limits of the program's process, 0 for none: the largest file it may write (a full disk; the
+  // signal of the limit is ignored, so writes come back short) and its address space in bytes.
+  rlim_t fileSizeLimit = 0;
+  rlim_t addressSpaceLimit = 0;
   int timeoutMilliseconds = 10000;
 };
 
