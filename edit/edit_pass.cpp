@@ -35,10 +35,11 @@ void PointReportsAt(const FileEntry& entry) {
   if (entry.configLine != nullptr) std::strcpy(configLine, entry.configLine);
 }
 
-// True when the target, opened under whatever name or link, is the temporary file itself.
+// True when the target, opened under whatever name or link, is the temporary file itself. The
+// temporary file is never reached through a link: one of that name is refused when it is created.
 bool IsTemporaryFile(const TextStream& target) {
   TextStream temporary;
-  OpenText(temporary, kTemporaryFile);
+  OpenText(temporary, kTemporaryFile, LinkRule::Refuse);
   if (TakeIoFailure() != 0) return false;
   bool same = SameFile(target, temporary);
   CloseText(temporary);
@@ -46,8 +47,9 @@ bool IsTemporaryFile(const TextStream& target) {
   return same;
 }
 
-// Copies lines of target until one matches the pattern (that one included) or none is left.
-void CopyUpToMatch(TextStream& target, TextStream& temporary, const char* pattern) {
+// Copies lines of target to the temporary file, every byte of each: with untilMatch up to and
+// including the first line that matches the pattern, otherwise up to the end.
+void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, bool untilMatch) {
   char line[kTextSize];
   for (;;) {
     bool atEnd = AtEnd(target);
@@ -55,18 +57,7 @@ void CopyUpToMatch(TextStream& target, TextStream& temporary, const char* patter
     if (atEnd) return;
     CopyLine(target, temporary, line, kTextSize - 1);
     CheckIo();
-    if (LineMatches(target, line, pattern)) return;
-  }
-}
-
-void CopyRest(TextStream& target, TextStream& temporary) {
-  char line[kTextSize];
-  for (;;) {
-    bool atEnd = AtEnd(target);
-    CheckIo();
-    if (atEnd) return;
-    CopyLine(target, temporary, line, kTextSize - 1);
-    CheckIo();
+    if (untilMatch && LineMatches(target, line, pattern)) return;
   }
 }
 
@@ -92,10 +83,10 @@ void EditFile(const FileEntry& entry) {
   TextStream temporary;
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
   CheckIo();
-  CopyUpToMatch(target, temporary, entry.pattern);
+  CopyLines(target, temporary, entry.pattern, true);
   PointReportsAt(entry);
   WriteExpandedLine(temporary, entry.lineTemplate);
-  CopyRest(target, temporary);
+  CopyLines(target, temporary, nullptr, false);
   CloseText(temporary);
   CheckIo();
   CloseText(target);

@@ -80,14 +80,14 @@ void CloseIfOpen(TextStream& stream) {
 
 }  // namespace
 
-void OpenText(TextStream& stream, const char* name) {
+void OpenText(TextStream& stream, const char* name, LinkRule links) {
   CloseIfOpen(stream);
   ResetBuffer(stream);
   stream.writeThrough = false;
   if (name[0] == '\0') {
     stream.handle = kStandardInputHandle;
   } else {
-    IoCode code = SystemOpen(name, OpenAccess::ReadOnly, LinkRule::Follow, stream.handle);
+    IoCode code = SystemOpen(name, OpenAccess::ReadOnly, links, stream.handle);
     if (code != 0) {
       ioFailure = code;
       return;

@@ -26,9 +26,9 @@ extern TextStream standardInput;
 extern TextStream standardOutput;
 
 // Opens an existing file for reading; an empty name is standard input.
-void OpenText(TextStream& stream, const char* name);
-// Creates or truncates a file for writing; an empty name is standard output. With
-// LinkRule::Refuse a name that is a symbolic link is refused (access denied) instead of followed.
+void OpenText(TextStream& stream, const char* name, LinkRule links = LinkRule::Follow);
+// Creates or truncates a file for writing; an empty name is standard output.
+// With LinkRule::Refuse, in both, a name that is a symbolic link is refused (access denied).
 void CreateText(TextStream& stream, const char* name, LinkRule links = LinkRule::Follow);
 // True when two open streams reach the same file, by whatever names or links they were opened.
 bool SameFile(const TextStream& first, const TextStream& second);
