@@ -28,4 +28,5 @@ set(E2E_TEST_SOURCES
   tests/e2e/cases.cpp
   tests/e2e/program_test.cpp
   tests/e2e/harness_test.cpp
+  tests/e2e/edit_test.cpp
 )
