@@ -11,8 +11,10 @@ constexpr std::size_t kTableLimit = 134217728;
 }  // namespace
 
 bool SystemMoreMemory(std::size_t minimum, void*& region, std::size_t& size) {
-  std::size_t wanted = minimum > kSmallestRegion ? minimum : kSmallestRegion;
-  if (wanted > 0xFFFFFFFFu - (os2::kPageSize - 1)) return false;
+  // Twice what is needed: a block that grows a little at a time (a table's item array) then finds
+  // room in the region it left, instead of taking a new region for every step.
+  if (minimum > (0xFFFFFFFFu - (os2::kPageSize - 1)) / 2) return false;
+  std::size_t wanted = minimum > kSmallestRegion / 2 ? 2 * minimum : kSmallestRegion;
   wanted = (wanted + os2::kPageSize - 1) / os2::kPageSize * os2::kPageSize;
   void* base = nullptr;
   os2::APIRET code = os2::DosAllocMem(&base, static_cast<os2::ULONG>(wanted),

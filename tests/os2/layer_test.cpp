@@ -187,7 +187,7 @@ TEST(MoreMemory, RegionSizes) {
     std::size_t size;
   };
   const std::vector<Case> cases = {
-      {1, 262144}, {262144, 262144}, {262145, 266240}, {1000000, 1003520}};
+      {1, 262144}, {131072, 262144}, {131073, 266240}, {262144, 524288}, {1000000, 2002944}};
   for (const auto &c : cases) {
     void *region = nullptr;
     std::size_t size = 0;
