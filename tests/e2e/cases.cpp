@@ -24,11 +24,23 @@ const Outcome& ExpectedFor(const ProgramCase& c, Build build) {
   return c.expect;
 }
 
+// Wine draws the Windows console on a terminal and hides the cursor while it writes; those
+// sequences are not the program's bytes.
+std::string WithoutCursorSwitching(std::string shown) {
+  for (const std::string sequence : {"\x1B[?25l", "\x1B[?25h"}) {
+    for (std::size_t at = shown.find(sequence); at != std::string::npos;
+         at = shown.find(sequence, at)) {
+      shown.erase(at, sequence.size());
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 void RunCase(const ProgramCase& c) {
   const TestedProgram& program = Tested();
-  ASSERT_FALSE(program.path.empty()) << "no program to test: --program=PATH --build=dos|os2";
+  ASSERT_FALSE(program.path.empty()) << "no program to test: --program=PATH --build=dos|os2|win32";
   RunSpec spec;
   spec.arguments = c.arguments;
   spec.files = c.files;
@@ -43,9 +55,21 @@ void RunCase(const ProgramCase& c) {
   if (c.addressSpaceLimit != 0 && program.sanitized) {
     GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
   }
+  const bool windows = program.windows;
+  if (windows && c.addressSpaceLimit != 0) {
+    GTEST_SKIP() << "Wine cannot start under an address-space limit";
+  }
+  if (windows && c.fileSizeLimit != 0) {
+    GTEST_SKIP() << "Wine reports the host's file-size limit as a general failure (31), not as "
+                    "a full disk";
+  }
+  const WindowsDifference* difference = windows && c.windows ? &*c.windows : nullptr;
+  if (difference != nullptr && !difference->outcome) GTEST_SKIP() << difference->why;
   RunResult result = RunInScratchDir(program.path, spec);
+  if (windows && c.output == Output::Terminal) result.out = WithoutCursorSwitching(result.out);
 
-  const Outcome& expected = ExpectedFor(c, program.build);
+  const Outcome& expected =
+      difference != nullptr ? *difference->outcome : ExpectedFor(c, program.build);
   ASSERT_FALSE(result.timedOut);
   ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
   EXPECT_EQ(result.exitCode, expected.exitCode);
@@ -56,7 +80,9 @@ void RunCase(const ProgramCase& c) {
       << "standard error\n  expected: " << Visible(expected.err)
       << "\n  actual:   " << Visible(result.err);
   std::map<std::string, std::string> filesAfter;
-  if (c.filesAfter) {
+  if (difference != nullptr && difference->filesAfter) {
+    filesAfter = *difference->filesAfter;
+  } else if (c.filesAfter) {
     filesAfter = *c.filesAfter;
   } else {
     for (const auto& [name, file] : c.files) filesAfter[name] = file.bytes;

@@ -20,6 +20,9 @@ const std::string kNotOpened =
     "Fehler bei \x94"
     "ffnen von ";
 const std::string kNotCopied = "Fehler beim kopieren von Talvek.TMP auf ";
+const std::string kWineShowsLinksAsFiles =
+    "Wine shows a symbolic link of the host as the file it leads to: the link that Windows "
+    "refuses cannot be made here";
 
 // A configuration of one file edit of t.txt.
 std::string EditOfT(const std::string& pattern, const std::string& lineTemplate) {
@@ -369,7 +372,8 @@ const std::vector<ProgramCase>& Cases() {
              EXPECT_TRUE(fs::is_symlink(directory + "/Talvek.TMP"));
            },
        .dos = DosRunTimeError(kAnnounce, 5),
-       .os2 = Os2RunTimeError(kAnnounce, 5)},
+       .os2 = Os2RunTimeError(kAnnounce, 5),
+       .windows = WindowsDifference{.why = kWineShowsLinksAsFiles}},
       {.name = "dangling symbolic link as temporary file",
        .arguments = {"ADD"},
        .files = {{"Talvek.CFG", EditOfT("\\E", "NEW")}, {"t.txt", "A\r\n"}},
@@ -378,7 +382,8 @@ const std::vector<ProgramCase>& Cases() {
              fs::create_symlink("missing.txt", directory + "/Talvek.TMP");
            },
        .dos = DosRunTimeError(kAnnounce, 5),
-       .os2 = Os2RunTimeError(kAnnounce, 5)},
+       .os2 = Os2RunTimeError(kAnnounce, 5),
+       .windows = WindowsDifference{.why = kWineShowsLinksAsFiles}},
 
       // The typical run: a variable from the command line in the line appended to a start-up file.
       {.name = "typical run",
@@ -392,7 +397,19 @@ const std::vector<ProgramCase>& Cases() {
                         "VAR PATHDIR Verzeichnis der Werkzeuge\r\n"
                         "FILE C:\\AUTOEXEC.BAT \\E SET TOOLS=[PATHDIR]\r\n"},
                        {"C:\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\nSET TOOLS=C:\\TOOLS\r\n"},
-                       {"Talvek.TMP", "@ECHO OFF\r\nPATH C:\\DOS\r\nSET TOOLS=C:\\TOOLS\r\n"}}}},
+                       {"Talvek.TMP", "@ECHO OFF\r\nPATH C:\\DOS\r\nSET TOOLS=C:\\TOOLS\r\n"}}},
+       .windows =
+           WindowsDifference{
+               .why =
+                   "a name with a drive is a path on that drive: C:\\AUTOEXEC.BAT is at the root "
+                   "of drive C, where there is none",
+               .outcome = Outcome{.out = kBanner + "Bearbeite C:\\AUTOEXEC.BAT\r\n" + kNotOpened +
+                                         "C:\\AUTOEXEC.BAT\r\n",
+                                  .exitCode = 1},
+               .filesAfter = {{{"Talvek.CFG",
+                                "VAR PATHDIR Verzeichnis der Werkzeuge\r\n"
+                                "FILE C:\\AUTOEXEC.BAT \\E SET TOOLS=[PATHDIR]\r\n"},
+                               {"C:\\AUTOEXEC.BAT", "@ECHO OFF\r\nPATH C:\\DOS\r\n"}}}}},
   };
   return cases;
 }

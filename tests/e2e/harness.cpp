@@ -268,7 +268,9 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& spec) {
   std::vector<std::string> arguments = {std::filesystem::absolute(program).string()};
   std::string failure = "harness: cannot run " + arguments[0] + "\n";
   arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
-  std::vector<std::string> environment = Environment(spec.environment);
+  std::vector<std::string> added = tested.environment;
+  added.insert(added.end(), spec.environment.begin(), spec.environment.end());
+  std::vector<std::string> environment = Environment(added);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
 

@@ -16,7 +16,11 @@ enum class Build { Dos, Os2 };
 struct TestedProgram {
   std::string path;  // empty when the command line named none
   Build build = Build::Dos;
+  // The Windows console program (--build=win32, under Wine through tests/e2e/wine-run.sh). Its
+  // build is Os2: it is held to the OS/2 build's expectations but where Windows differs.
+  bool windows = false;
   bool sanitized = false;  // built with the sanitizers, which cannot run under a memory limit
+  std::vector<std::string> environment;  // NAME=value entries added to every run's environment
 };
 const TestedProgram& Tested();
 void SetTested(const TestedProgram& program);
@@ -77,7 +81,8 @@ struct RunResult {
 };
 
 // Runs program with the scratch directory as its current directory, the environment reduced to
-// PATH, LC_ALL=C and TZ plus spec.environment, and no power to write read-only files even as root.
+// PATH, LC_ALL=C and TZ plus the tested program's entries and spec.environment, and no power to
+// write read-only files even as root.
 // Kills it (with everything it started) after the timeout.
 RunResult RunInScratchDir(const std::string& program, const RunSpec& spec);
 
