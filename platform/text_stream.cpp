@@ -2,6 +2,8 @@
 // and writes. Holds only system-independent code; the system is reached through layer.h.
 #include "platform/text_stream.h"
 
+#include <cstring>
+
 #include "platform/io_failure.h"
 
 TextStream standardInput;
@@ -72,6 +74,34 @@ void WriteOut(TextStream& stream) {
 void Put(TextStream& stream, unsigned char character) {
   stream.buffer[stream.position++] = character;
   if (stream.position == kStreamBufferSize) WriteOut(stream);
+}
+
+// Appends count characters as Put does one by one: every buffer that fills is written out at
+// once. What follows a failed write is dropped.
+void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
+  std::size_t room = kStreamBufferSize - stream.position;
+  while (count >= room && ioFailure == 0) {
+    std::memcpy(stream.buffer + stream.position, characters, room);
+    stream.position = kStreamBufferSize;
+    WriteOut(stream);
+    characters += room;
+    count -= room;
+    room = kStreamBufferSize;
+  }
+  if (ioFailure != 0) return;
+  std::memcpy(stream.buffer + stream.position, characters, count);
+  stream.position = static_cast<std::uint16_t>(stream.position + count);
+}
+
+// The number of characters at the start of a run of waiting characters before the first CR or
+// 1Ah among them.
+std::size_t RunBeforeLineEnd(const unsigned char* run, std::size_t waiting) {
+  std::size_t length = waiting;
+  const void* lineEnd = std::memchr(run, '\r', length);
+  if (lineEnd != nullptr) length = static_cast<const unsigned char*>(lineEnd) - run;
+  const void* textEnd = std::memchr(run, kEndOfText, length);
+  if (textEnd != nullptr) length = static_cast<const unsigned char*>(textEnd) - run;
+  return length;
 }
 
 void CloseIfOpen(TextStream& stream) {
@@ -146,16 +176,23 @@ void ReadLine(TextStream& stream, char* buffer, std::size_t limit) {
 void CopyLine(TextStream& source, TextStream& destination, char* line, std::size_t limit) {
   std::size_t count = 0;
   if (ReadyForReading(source) && ReadyForWriting(destination)) {
+    // The line goes over in runs, each what waits in the buffer before the line end or 1Ah.
     while (CharacterWaits(source)) {
-      unsigned char character = source.buffer[source.position];
-      if (character == '\r' || character == kEndOfText) break;
-      if (count < limit) line[count++] = static_cast<char>(character);
-      Put(destination, character);
-      ++source.position;
-    }
-    if (CharacterWaits(source) && source.buffer[source.position] == '\r') {
-      ++source.position;
-      if (CharacterWaits(source) && source.buffer[source.position] == '\n') ++source.position;
+      const unsigned char* run = source.buffer + source.position;
+      std::size_t waiting = source.end - source.position;
+      std::size_t length = RunBeforeLineEnd(run, waiting);
+      std::size_t kept = length < limit - count ? length : limit - count;
+      std::memcpy(line + count, run, kept);
+      count += kept;
+      PutRun(destination, run, length);
+      source.position = static_cast<std::uint16_t>(source.position + length);
+      if (length == waiting) continue;
+      // The line end: CR, with the LF right after it; a 1Ah stays where it is.
+      if (run[length] == '\r') {
+        ++source.position;
+        if (CharacterWaits(source) && source.buffer[source.position] == '\n') ++source.position;
+      }
+      break;
     }
   }
   line[count] = '\0';

@@ -16,7 +16,7 @@ struct HostCalls {
   int (*ftruncate)(int fd, off_t length);
   int (*futimens)(int fd, const struct timespec times[2]);
   void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
-  [[noreturn]] void (*exit)(int status);
+  void (*exit)(int status);  // never returns
 };
 
 // The calls in use; initialised with the real ones.

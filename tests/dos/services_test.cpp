@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -157,6 +158,28 @@ TEST(DosHandles, CallsOnHandlesNotOpenFailWithInvalidHandle) {
   ASSERT_EQ(dos::OpenFile("file.txt", dos::kAccessRead, handle), 0);
   EXPECT_EQ(dos::CloseFile(handle), 0);
   EXPECT_EQ(dos::CloseFile(handle), 6);
+}
+
+// Standard output closed by the caller: the host would give its descriptor to the next file
+// opened, so that the program's output went into that file.
+void WriteWithStandardOutputClosed(const std::string& path) {
+  close(1);
+  char name[] = "talvek";
+  char* argv[] = {name, nullptr};
+  dos::LoadProgram(1, argv);
+  dos::Handle handle = 0;
+  if (dos::CreateFile(path.c_str(), dos::kAttributeNormal, handle) != 0) _exit(100);
+  std::uint16_t done = 99;
+  dos::ErrorCode error = dos::WriteFile(dos::kStandardOutput, "text", 4, done);
+  std::fprintf(stderr, "error %u, done %u", error, done);
+  _exit(0);
+}
+
+TEST(DosHandles, StandardHandleClosedAtTheStartStaysInvalid) {
+  ScratchDir scratch;
+  std::string path = scratch.File("file.txt");
+  EXPECT_EXIT(WriteWithStandardOutputClosed(path), ::testing::ExitedWithCode(0), "error 6, done 0");
+  EXPECT_EQ(ReadFileBytes(path), "");
 }
 
 TEST(DosDeviceInformation, SetsTheCharacterDeviceBitForDevicesOnly) {
@@ -449,6 +472,28 @@ TEST(DosWriteFile, CountOfZeroWritesNothing) {
   EXPECT_EQ(ReadFileBytes("file.txt"), "abc");
 }
 
+// DOS has no pipes of its own: once the program is loaded, a pipe whose reader is gone is a device
+// that takes nothing more, a critical error (write fault, 10) instead of the host's signal.
+void WriteToPipeWithoutReader() {
+  signal(SIGPIPE, SIG_DFL);
+  char name[] = "talvek";
+  char* argv[] = {name, nullptr};
+  dos::LoadProgram(1, argv);
+  ScopedCriticalErrorHandler handler(dos::CriticalAction::Fail);
+  int ends[2];
+  if (pipe(ends) != 0 || dup2(ends[1], 1) != 1) _exit(100);
+  close(ends[0]);
+  std::uint16_t done = 99;
+  dos::ErrorCode error = dos::WriteFile(dos::kStandardOutput, "text", 4, done);
+  std::fprintf(stderr, "error %u, critical error %d, done %u", error, criticalErrorSeen, done);
+  _exit(0);
+}
+
+TEST(DosWriteFile, PipeWithoutReaderIsAWriteFault) {
+  EXPECT_EXIT(WriteToPipeWithoutReader(), ::testing::ExitedWithCode(0),
+              "error 83, critical error 10, done 0");
+}
+
 TEST(DosReadFile, InterruptedReadWithoutBreakIsRestarted) {
   ScratchDir scratch(true);
   WriteFileBytes("file.txt", "data");
@@ -555,6 +600,46 @@ TEST(DosBreak, BreakDuringABlockedReadReachesTheHandler) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   for (int fd : {ready[0], ready[1], input[0], input[1]}) close(fd);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 23);
+}
+
+// A break noted by another thread leaves the read waiting, as one that comes in just before the
+// read begins does: the handler must be reached all the same.
+void ReadWithBreakNotedElsewhere() {
+  dos::SetBreakVector(EndOnBreak);
+  int input[2];
+  if (pipe(input) != 0 || dup2(input[0], 0) != 0) _exit(101);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+  std::thread breaker([interrupt] {
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the read waits by then
+    kill(getpid(), SIGINT);  // taken by this thread, the only one that does not block it
+  });
+  breaker.detach();
+  char buffer[8];
+  std::uint16_t done = 0;
+  dos::ReadFile(dos::kStandardInput, buffer, sizeof buffer, done);
+  _exit(102);
+}
+
+TEST(DosBreak, BreakNotedWhileAReadWaitsReachesTheHandler) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ReadWithBreakNotedElsewhere();
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 23);
 }

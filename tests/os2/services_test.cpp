@@ -211,6 +211,25 @@ TEST(Write, FileSizeLimitOfTheHost) {
   EXPECT_EQ(ReadFileBytes(path), "twenty-fiv");
 }
 
+// The system has no signal for a pipe without reader: once loaded, a write there fails with
+// broken pipe instead of ending the process.
+TEST(Write, PipeWithoutReaderIsBrokenPipe) {
+  ChildEnd end = RunInChild([] {
+    signal(SIGPIPE, SIG_DFL);
+    char name[] = "talvek";
+    char* argv[] = {name, nullptr};
+    LoadProgram(1, argv);
+    int ends[2];
+    if (pipe(ends) != 0) _exit(100);
+    close(ends[0]);
+    ULONG actual = 99;
+    APIRET code = DosWrite(static_cast<HFILE>(ends[1]), "text", 4, &actual);
+    std::fprintf(stderr, "%u %u", code, actual);
+  });
+  ASSERT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) << end.status;
+  EXPECT_EQ(end.errorOutput, std::to_string(kErrorBrokenPipe) + " 0");
+}
+
 TEST(ReadAndClose, ClosedHandleIsInvalid) {
   ScratchDir dir;
   WriteFileBytes(dir.File("data"), "abc");

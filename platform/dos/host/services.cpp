@@ -3,6 +3,7 @@
 #include "platform/dos/host/services.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,10 @@ int handleTable[kHandleCount] = {0,     1,     2,     kReserved, kReserved, kFre
 
 // A console read that ended in the middle of a CR LF: the LF comes with the next read.
 bool lineFeedOwed[kHandleCount] = {};
+
+// Handles opened on a disk file: a read on one neither waits for input nor comes from a terminal,
+// so it needs no host call but the read itself.
+bool onDiskFile[kHandleCount] = {};
 
 BreakHandler breakVector = nullptr;
 CriticalErrorHandler criticalErrorVector = nullptr;
@@ -73,6 +78,9 @@ int CriticalErrorNumber(int hostError) {
       return 2;  // drive not ready
     case EIO:
       return 12;  // general failure
+    case EPIPE:
+      // DOS has no pipes of its own: a pipe whose reader is gone is a device that takes no more.
+      return 10;  // write fault
     default:
       return -1;
   }
@@ -132,6 +140,18 @@ int JudgeHostError(int hostError, const char* name, bool canIgnore) {
   return kFailOnCriticalError;
 }
 
+// Waits until fd has input. DOS looks for Ctrl-C while it waits for console input, so a break
+// that came in too early to interrupt the wait (just before it began) is seen all the same.
+void WaitForInput(int fd) {
+  constexpr int kBreakLookMilliseconds = 50;
+  pollfd wanted{fd, POLLIN, 0};
+  for (;;) {
+    int ready = ::poll(&wanted, 1, kBreakLookMilliseconds);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    CheckBreak();
+  }
+}
+
 // The lowest free handle from the first file handle up, or kHandleCount when none is free.
 Handle FreeHandle() {
   Handle handle = kFirstFileHandle;
@@ -168,9 +188,26 @@ ErrorCode Refuse(int fd, ErrorCode error) {
   return error;
 }
 
-// Enters fd into the handle table.
-Handle TakeHandle(Handle handle, int fd) {
+// The standard handles belong to the program from its start. One whose host descriptor was not
+// handed over open stays reserved: the descriptor is held on the null device, so that no file
+// opened later takes it (and with it the program's output), and every call on the handle fails as
+// an invalid handle.
+void ReserveMissingStandardHandles() {
+  for (int fd = 0; fd <= kStandardError; ++fd) {
+    if (handleTable[fd] != fd || fcntl(fd, F_GETFD) != -1) continue;
+    int reserved = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (reserved == fd) {
+      handleTable[fd] = kReserved;
+    } else if (reserved >= 0) {
+      ::close(reserved);
+    }
+  }
+}
+
+// Enters fd, opened on a file of the given status, into the handle table.
+Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
   handleTable[handle] = fd;
+  onDiskFile[handle] = S_ISREG(status.st_mode);
   return handle;
 }
 
@@ -204,7 +241,7 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Li
   if (error != kNoError) return Refuse(fd, error);
   if (S_ISDIR(status.st_mode)) return Refuse(fd, kAccessDenied);
   if (flags != O_RDONLY && IsReadOnlyFile(status)) return Refuse(fd, kAccessDenied);
-  handle = TakeHandle(free, fd);
+  handle = TakeHandle(free, fd, status);
   return kNoError;
 }
 
@@ -230,7 +267,7 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
       if (verdict != kRetry) return Refuse(fd, static_cast<ErrorCode>(verdict));
     }
   }
-  handle = TakeHandle(free, fd);
+  handle = TakeHandle(free, fd, status);
   return kNoError;
 }
 
@@ -247,6 +284,7 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16
     return kNoError;
   }
   for (;;) {
+    if (!onDiskFile[handle]) WaitForInput(fd);
     ssize_t got = hostCalls.read(fd, buffer, count);
     if (got >= 0) {
       done = static_cast<std::uint16_t>(got);
@@ -256,7 +294,7 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
   }
   // A line typed on the console ends with CR LF, as DOS delivers it; the host's ends with LF.
-  if (done > 0 && bytes[done - 1] == '\n' && isatty(fd)) {
+  if (done > 0 && bytes[done - 1] == '\n' && !onDiskFile[handle] && isatty(fd)) {
     bytes[done - 1] = '\r';
     if (done < count) {
       bytes[done++] = '\n';
@@ -380,6 +418,9 @@ void SetCriticalErrorVector(CriticalErrorHandler handler) { criticalErrorVector 
 const ProgramSegmentPrefix& GetProgramSegmentPrefix() { return programSegmentPrefix; }
 
 void LoadProgram(int argc, char** argv) {
+  // DOS knows no signal for a pipe without reader: the write fails instead (write fault).
+  signal(SIGPIPE, SIG_IGN);
+  ReserveMissingStandardHandles();
   char line[sizeof programSegmentPrefix.tail + 1];
   std::size_t length = 0;
   for (int i = 1; i < argc && length < sizeof line; ++i) {

@@ -1,5 +1,6 @@
 // The OS/2 control program services that the OS/2 build's layer calls, with the system's own
-// names, return codes and packed formats. No host header here: services.cpp supplies them.
+// names, return codes and packed formats. No host header here: posix/services.cpp supplies them
+// over POSIX (the stand-in of talvek-os2), win32/services.cpp over the Win32 API (talvek.exe).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ constexpr APIRET kErrorNotEnoughMemory = 8;
 constexpr APIRET kErrorInvalidAccess = 12;
 constexpr APIRET kErrorSharingViolation = 32;
 constexpr APIRET kErrorInvalidParameter = 87;
+constexpr APIRET kErrorBrokenPipe = 109;
 constexpr APIRET kErrorOpenFailed = 110;
 constexpr APIRET kErrorBufferOverflow = 111;
 constexpr APIRET kErrorDiskFull = 112;
@@ -127,7 +129,7 @@ struct ExceptionReportRecord {
 
 struct ExceptionRegistrationRecord;
 
-// An exception handler; context is the processor state, which this host does not supply (null).
+// An exception handler; context is the processor state, which neither host supplies (null).
 using ExceptionHandler = ULONG (*)(ExceptionReportRecord* report,
                                    ExceptionRegistrationRecord* registration, void* context,
                                    void* dispatcherContext);
@@ -138,8 +140,9 @@ struct ExceptionRegistrationRecord {
   ExceptionHandler handler;
 };
 
-// The system knows no symbolic links; this host does. DosOpen takes, beyond what the system
-// asks, whether a name that is a link is followed or refused (access denied).
+// The system knows no symbolic links; the hosts do (on Windows, reparse points). DosOpen takes,
+// beyond what the system asks, whether a name that is a link is followed or refused (access
+// denied).
 enum class Links : std::uint8_t { Follow, Refuse };
 
 // Opens or creates a file; action receives kFileExisted, kFileCreated or kFileTruncated.
@@ -147,16 +150,16 @@ enum class Links : std::uint8_t { Follow, Refuse };
 APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize, ULONG attribute,
                ULONG openFlags, ULONG openMode, void* extendedAttributes,
                Links links = Links::Follow);
-// Not a system call: whether two open handles reach the same file, by this host's file identity.
+// Not a system call: whether two open handles reach the same file, by the host's file identity.
 bool SameFile(HFILE first, HFILE second);
 // Reads up to count bytes; actual receives what was read (0 at the end of the file).
 APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual);
 // Writes count bytes; actual receives what the file took: on a full disk, less, without an error.
 APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual);
 APIRET DosClose(HFILE file);
-// The kind of a handle (kHandleType...) and, for a device, its attribute word (0 on this host).
+// The kind of a handle (kHandleType...) and, for a device, its attribute word (0 on both hosts).
 APIRET DosQueryHType(HFILE file, ULONG* type, ULONG* deviceAttribute);
-// Level kFileInfoStandard: a FileStatus3. This host keeps no creation date: it is given as 0.
+// Level kFileInfoStandard: a FileStatus3. The POSIX host keeps no creation date: 0 there.
 APIRET DosQueryFileInfo(HFILE file, ULONG infoLevel, void* info, ULONG infoSize);
 // Level kFileInfoStandard: sets the last-access and last-write pairs of a FileStatus3; a pair of
 // zeros leaves that one unchanged. The creation pair, sizes and attributes are not changed.
@@ -172,8 +175,9 @@ APIRET DosSetExceptionHandler(ExceptionRegistrationRecord* registration);
 
 // The loader: gives the process its standard handles (one that the host did not hand over open
 // stays reserved and invalid) and builds the argument string that the system hands to a starting
-// process from the host's arguments: the program's name, NUL, the arguments joined by single
-// blanks, NUL, NUL.
+// process: the program's name, NUL, the arguments, NUL, NUL. Over POSIX the arguments are the
+// host's, joined by single blanks; over Win32 they are the rest of the system's command line, as
+// it stands, in the console's code page (argc and argv are not used).
 void LoadProgram(int argc, char** argv);
 // The argument string of this process (it starts with the program's name); null before loading.
 const char* ArgumentString();

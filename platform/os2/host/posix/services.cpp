@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -43,6 +44,8 @@ APIRET ErrorCode(int error) {
       return kErrorDiskFull;
     case ENAMETOOLONG:
       return kErrorFilenameExceedRange;
+    case EPIPE:  // a pipe whose reader is gone
+      return kErrorBrokenPipe;
     default:  // EACCES, EPERM, EISDIR, ETXTBSY, EROFS and whatever else the host refuses with
       return kErrorAccessDenied;
   }
@@ -85,6 +88,13 @@ void ReserveMissingStandardHandles() {
   }
 }
 
+// Handles that DosOpen gave on a disk file, among the first kNotedHandles: a read on one cannot
+// come from a terminal, so it needs no host call but the read itself.
+constexpr int kNotedHandles = 256;
+bool onDiskFile[kNotedHandles] = {};
+
+bool MayBeTerminal(int fd) { return fd >= kNotedHandles || !onDiskFile[fd]; }
+
 // Closes a handle that an open is giving up, and answers code.
 APIRET GiveUp(int fd, APIRET code) {
   hostCalls.close(fd);
@@ -116,6 +126,7 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
 
   // The file is opened without truncating it: whether it may be written is judged first.
   int fd = hostCalls.open(fileName, flags, 0);
+  bool diskFile = true;  // as a file that the open creates
   if (fd < 0) {
     if (errno != ENOENT) return ErrorCode(errno);
     if (ifNew != kOpenActionCreateIfNew) return MissingFileCode(fileName);
@@ -128,6 +139,7 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
     struct stat status {};
     if (hostCalls.fstat(fd, &status) != 0) return GiveUp(fd, ErrorCode(errno));
     if (S_ISDIR(status.st_mode)) return GiveUp(fd, kErrorAccessDenied);
+    diskFile = S_ISREG(status.st_mode);
     // A file without its owner's write permission is read-only for every user, root included.
     bool writing = access != kOpenAccessReadOnly || ifExists == kOpenActionReplaceIfExists;
     if (writing && (status.st_mode & S_IWUSR) == 0) return GiveUp(fd, kErrorAccessDenied);
@@ -140,6 +152,7 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
   if (fileSize != 0 && *action != kFileExisted && hostCalls.ftruncate(fd, fileSize) != 0) {
     return GiveUp(fd, ErrorCode(errno));
   }
+  if (fd < kNotedHandles) onDiskFile[fd] = diskFile;
   *file = static_cast<HFILE>(fd);
   return kNoError;
 }
@@ -177,7 +190,7 @@ APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual) {
   if (!ValidHandle(file)) return kErrorInvalidHandle;
   int fd = static_cast<int>(file);
   char* bytes = static_cast<char*>(buffer);
-  bool terminal = isatty(fd) == 1;
+  bool terminal = MayBeTerminal(fd) && isatty(fd) == 1;
   if (terminal && lineFeedWaitsFor == fd && count > 0) {
     lineFeedWaitsFor = -1;
     bytes[0] = '\n';
@@ -220,6 +233,7 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual) {
 
 APIRET DosClose(HFILE file) {
   if (!ValidHandle(file)) return kErrorInvalidHandle;
+  if (file < kNotedHandles) onDiskFile[file] = false;
   if (hostCalls.close(static_cast<int>(file)) != 0 && errno != EINTR) return ErrorCode(errno);
   return kNoError;
 }
@@ -441,7 +455,10 @@ APIRET DosSetExceptionHandler(ExceptionRegistrationRecord* registration) {
   return kNoError;
 }
 
-void DosExit(ULONG /*action*/, ULONG result) { hostCalls.exit(static_cast<int>(result)); }
+void DosExit(ULONG /*action*/, ULONG result) {
+  hostCalls.exit(static_cast<int>(result));
+  std::abort();  // not reached: the host's exit does not return
+}
 
 namespace {
 
@@ -450,6 +467,8 @@ std::vector<char> argumentString;
 }  // namespace
 
 void LoadProgram(int argc, char** argv) {
+  // The system has no signal for a pipe without reader: the write fails with broken pipe.
+  signal(SIGPIPE, SIG_IGN);
   ReserveMissingStandardHandles();
   argumentString.clear();
   if (argc > 0 && argv[0] != nullptr) {

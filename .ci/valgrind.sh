@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Memcheck: builds without sanitizers in build-valgrind/ and runs both unit-test programs and the
+# end-to-end suite of both programs under valgrind's memcheck; fails on any error it reports.
+# The programs never release their tables (the process end frees everything), so leaks are not
+# looked for. Runs of the end-to-end suite go through a wrapper that starts the program under
+# memcheck with its reports in build-valgrind/memcheck/, so that its own output stays the
+# program's; a case that needs an address-space limit is skipped, as for a sanitized build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make libgtest-dev valgrind)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+build=build-valgrind
+reports=$PWD/$build/memcheck
+memcheck=(valgrind -q --tool=memcheck --error-exitcode=99 --leak-check=no --track-origins=yes)
+
+echo "== build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$(nproc)"
+rm -rf "$reports"
+mkdir -p "$reports"
+
+# The OS/2 build's tests of processor exceptions make faults on purpose (a write through null, a
+# stack that cannot grow, a write that the handler allows and resumes). Memcheck counts each as an
+# error even when the program's handler takes it, and cannot resume the write: they are left out.
+declare -A unitFilter=([dos]='*' [os2]='-Exceptions.*')
+# Memcheck's own start takes the lowest free descriptors, so that a program started with standard
+# output closed finds it open: those cases are left out.
+e2eFilter='-*standard_output_closed*'
+
+# The four runs go side by side, each with its own log.
+names=()
+pids=()
+for sys in dos os2; do
+  names+=("unit tests of the $sys build")
+  "${memcheck[@]}" --trace-children=yes --log-file="$reports/unit-$sys.%p.log" \
+    "$build/talvek-$sys-tests" --gtest_brief=1 --gtest_filter="${unitFilter[$sys]}" \
+    >"$build/unit-$sys.out" 2>&1 &
+  pids+=($!)
+
+  wrapper=$PWD/$build/talvek-$sys-memcheck
+  printf '#!/bin/sh\nexec %s --log-file=%s/e2e-%s.%%p.log %s "$@"\n' \
+    "${memcheck[*]}" "$reports" "$sys" "$PWD/$build/talvek-$sys" >"$wrapper"
+  chmod +x "$wrapper"
+  names+=("end-to-end suite of the $sys build")
+  "$build/talvek-e2e" --program="$wrapper" --build="$sys" --sanitized --gtest_brief=1 \
+    --gtest_filter="$e2eFilter" >"$build/e2e-$sys.out" 2>&1 &
+  pids+=($!)
+done
+outputs=("$build/unit-dos.out" "$build/e2e-dos.out" "$build/unit-os2.out" "$build/e2e-os2.out")
+
+failed=0
+for i in "${!pids[@]}"; do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  echo "== ${names[$i]} under memcheck: exit code $status"
+  cat "${outputs[$i]}"
+  ((status == 0)) || failed=1
+done
+
+# Every error memcheck reported, whatever the exit code of the run it came from (a run ended by a
+# signal, for one). Its other notes (a stack that cannot grow, say) are shown but are no error.
+for report in "$reports"/*.log; do
+  if [ -s "$report" ]; then
+    echo "== memcheck report $report"
+    cat "$report"
+    if grep -qE '^==[0-9]+== +(Invalid|Conditional jump|Use of uninitialised|Syscall param|Mismatched|Source and destination|Argument|Jump to)' "$report"; then
+      failed=1
+    fi
+  fi
+done
+if ((failed)); then
+  echo "memcheck: errors or failed tests (reports in $reports)"
+else
+  echo "memcheck: no error"
+fi
+exit "$failed"

@@ -1,0 +1,93 @@
+// Fuzz target of WriteExpandedLine: any template over a table of any names and values. The line
+// written must be the template with each [NAME] replaced by the value of the first entry of that
+// name (a to z ignoring case); a reference that nothing answers, or a "[" without a "]", must end
+// the run as a configuration error (exit code 1) with nothing of the line written.
+// Input: texts separated by NUL, each at most 255 characters: name, value, name, value, ..., and
+// last the template.
+#include "config/tables.h"
+#include "edit/line_template.h"
+#include "fuzz/support.h"
+#include "platform/io_failure.h"
+#include "platform/text_stream.h"
+
+namespace {
+
+constexpr int kExitConfigError = 1;
+
+struct Entry {
+  std::string name;
+  std::string value;
+};
+
+// The expanded template, or nothing when a reference finds no entry or has no "]".
+std::optional<std::string> Expanded(const std::string& lineTemplate,
+                                    const std::vector<Entry>& entries) {
+  std::string line;
+  std::size_t at = 0;
+  for (std::size_t open = lineTemplate.find('['); open != std::string::npos;
+       open = lineTemplate.find('[', at)) {
+    std::size_t close = lineTemplate.find(']', open + 1);
+    if (close == std::string::npos) return std::nullopt;
+    std::string name = lineTemplate.substr(open + 1, close - open - 1);
+    const Entry* found = nullptr;
+    for (const Entry& entry : entries) {
+      if (EqualIgnoringCase(entry.name, name)) {
+        found = &entry;
+        break;
+      }
+    }
+    if (found == nullptr) return std::nullopt;
+    line += lineTemplate.substr(at, open - at) + found->value;
+    at = close + 1;
+  }
+  return line + lineTemplate.substr(at);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  PrepareProgram();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> texts(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      texts.emplace_back();
+    } else if (texts.back().size() < 255) {
+      texts.back() += static_cast<char>(data[i]);
+    }
+  }
+  std::string lineTemplate = texts.back();
+  texts.pop_back();
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i + 1 < texts.size(); i += 2) entries.push_back({texts[i], texts[i + 1]});
+
+  ResetRuntime();
+  variables.Init(10, 2);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EntryKind kind = i % 2 == 0 ? EntryKind::Const : EntryKind::Var;
+    variables.Append(
+        NewVariableEntry(entries[i].name.c_str(), entries[i].value.c_str(), kind, nullptr));
+  }
+  std::optional<std::string> expected = Expanded(lineTemplate, entries);
+
+  TextStream out;
+  CreateText(out, "out.txt");
+  Require(ioFailure == 0, "creating the output");
+  std::optional<int> end = RunUntilEnd([&] { WriteExpandedLine(out, lineTemplate.c_str()); });
+  if (end) {
+    Require(!expected, "a configuration error for a template that expands");
+    Require(*end == kExitConfigError, "the exit code of a configuration error");
+    CloseStrayHandles();
+    Require(ReadWholeFile("out.txt").empty(), "a line written before the configuration error");
+  } else {
+    Require(expected.has_value(), "a line for a template that cannot expand");
+    CloseText(out);
+    Require(ioFailure == 0, "closing the output");
+    Require(ReadWholeFile("out.txt") == *expected + "\r\n", "the expanded line");
+  }
+  variables.Release();
+  return 0;
+}
