@@ -41,17 +41,17 @@ std::string WithoutCursorSwitching(std::string shown) {
 void RunCase(const ProgramCase& c) {
   const TestedProgram& program = Tested();
   ASSERT_FALSE(program.path.empty()) << "no program to test: --program=PATH --build=dos|os2|win32";
-  RunSpec spec;
-  spec.arguments = c.arguments;
-  spec.files = c.files;
-  spec.input = c.input;
-  spec.inputBytes = c.inputBytes;
-  spec.output = c.output;
-  spec.script = c.script;
-  spec.setup = c.setup;
-  spec.inspect = c.inspect;
-  spec.fileSizeLimit = c.fileSizeLimit;
-  spec.addressSpaceLimit = c.addressSpaceLimit;
+  RunSpec request;
+  request.arguments = c.arguments;
+  request.files = c.files;
+  request.input = c.input;
+  request.inputBytes = c.inputBytes;
+  request.output = c.output;
+  request.script = c.script;
+  request.setup = c.setup;
+  request.inspect = c.inspect;
+  request.fileSizeLimit = c.fileSizeLimit;
+  request.addressSpaceLimit = c.addressSpaceLimit;
   if (c.addressSpaceLimit != 0 && program.sanitized) {
     GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
   }
@@ -65,7 +65,7 @@ void RunCase(const ProgramCase& c) {
   }
   const WindowsDifference* difference = windows && c.windows ? &*c.windows : nullptr;
   if (difference != nullptr && !difference->outcome) GTEST_SKIP() << difference->why;
-  RunResult result = RunInScratchDir(program.path, spec);
+  RunResult result = RunInScratchDir(program.path, request);
   if (windows && c.output == Output::Terminal) result.out = WithoutCursorSwitching(result.out);
 
   const Outcome& expected =

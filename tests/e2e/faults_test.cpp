@@ -145,13 +145,13 @@ TEST(Break, AtAPromptOnTheTerminal) {
     GTEST_SKIP() << "Wine's console gives a Ctrl-C typed at a prompt to the program as the end of "
                     "its input, without the break that ends a Windows program";
   }
-  RunSpec spec;
-  spec.arguments = {"ADD"};
-  spec.files = kPromptFirst;
-  spec.input = Input::Terminal;
-  spec.output = Output::Terminal;
-  spec.script = {{"Wert:", "\x03"}};
-  RunResult result = RunInScratchDir(Tested().path, spec);
+  RunSpec request;
+  request.arguments = {"ADD"};
+  request.files = kPromptFirst;
+  request.input = Input::Terminal;
+  request.output = Output::Terminal;
+  request.script = {{"Wert:", "\x03"}};
+  RunResult result = RunInScratchDir(Tested().path, request);
   ASSERT_FALSE(result.timedOut);
   if (Tested().build == Build::Dos) {
     ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
@@ -205,14 +205,14 @@ TEST(ProcessorException, AtAPromptIsReportedWithItsCode) {
   for (int signal : {SIGSEGV, SIGBUS}) {
     std::atomic<bool> sent = false;
     std::thread sender;
-    RunSpec spec;
-    spec.arguments = {"ADD"};
-    spec.files = kPromptFirst;
-    spec.input = Input::Terminal;
-    spec.setup = [&](const std::string& directory) {
+    RunSpec request;
+    request.arguments = {"ADD"};
+    request.files = kPromptFirst;
+    request.input = Input::Terminal;
+    request.setup = [&](const std::string& directory) {
       sender = std::thread(SignalWhenWaiting, fs::canonical(directory), signal, std::ref(sent));
     };
-    RunResult result = RunInScratchDir(Tested().path, spec);
+    RunResult result = RunInScratchDir(Tested().path, request);
     if (sender.joinable()) sender.join();
     ASSERT_TRUE(sent) << "the program was not seen waiting at its prompt";
     ASSERT_FALSE(result.timedOut);
@@ -228,7 +228,7 @@ TEST(ProcessorException, AtAPromptIsReportedWithItsCode) {
 
 // Standard output is a pipe whose reader is gone before the program starts: the shell puts the
 // pipe's write end in place of standard output and runs the program in its own place.
-RunResult RunIntoPipeWithoutReader(RunSpec spec) {
+RunResult RunIntoPipeWithoutReader(RunSpec request) {
   // The shell names descriptors by one digit: the write end goes to a free one of 3 to 9, which
   // the shell inherits.
   int writeEnd = 9;
@@ -241,9 +241,9 @@ RunResult RunIntoPipeWithoutReader(RunSpec spec) {
   std::string fd = std::to_string(writeEnd);
   std::vector<std::string> arguments = {"-c", "exec \"$0\" \"$@\" >&" + fd + " " + fd + ">&-",
                                         fs::absolute(Tested().path).string()};
-  arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
-  spec.arguments = arguments;
-  RunResult result = RunInScratchDir("/bin/sh", spec);
+  arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
+  request.arguments = arguments;
+  RunResult result = RunInScratchDir("/bin/sh", request);
   close(writeEnd);
   return result;
 }
@@ -254,10 +254,10 @@ RunResult RunIntoPipeWithoutReader(RunSpec spec) {
 // the device (160). Its report goes to the same pipe and is lost.
 TEST(BrokenPipe, OnStandardOutputIsTheRunTimeErrorOfTheWrite) {
   ExpectTested();
-  RunSpec spec;
-  spec.arguments = {"ADD"};
-  spec.files = SevenTargets();
-  RunResult result = RunIntoPipeWithoutReader(spec);
+  RunSpec request;
+  request.arguments = {"ADD"};
+  request.files = SevenTargets();
+  RunResult result = RunIntoPipeWithoutReader(request);
   ASSERT_FALSE(result.timedOut);
   ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
   if (Tested().build == Build::Dos) {
@@ -270,7 +270,7 @@ TEST(BrokenPipe, OnStandardOutputIsTheRunTimeErrorOfTheWrite) {
                                      result.err))
         << Visible(result.err);
     std::map<std::string, std::string> unchanged;
-    for (const auto& [name, file] : spec.files) unchanged[name] = file.bytes;
+    for (const auto& [name, file] : request.files) unchanged[name] = file.bytes;
     EXPECT_EQ(result.files, unchanged);
   }
 }

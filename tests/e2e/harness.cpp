@@ -152,16 +152,16 @@ struct Streams {
   int terminal = -1;  // the terminal's master side
 };
 
-void Supervise(pid_t pid, Streams streams, const RunSpec& spec, RunResult& result) {
+void Supervise(pid_t pid, Streams streams, const RunSpec& request, RunResult& result) {
   auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.timeoutMilliseconds);
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(request.timeoutMilliseconds);
   std::size_t written = 0;
   std::size_t step = 0;
   std::size_t scriptFrom = 0;  // where the next step's text is looked for
   std::string terminalText;
   bool reaped = false;
   int status = 0;
-  if (streams.input >= 0 && spec.inputBytes.empty()) CloseFd(streams.input);
+  if (streams.input >= 0 && request.inputBytes.empty()) CloseFd(streams.input);
   for (;;) {
     if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
       reaped = true;
@@ -192,23 +192,23 @@ void Supervise(pid_t pid, Streams streams, const RunSpec& spec, RunResult& resul
       if (fd == streams.error) ReadAvailable(streams.error, result.err);
       if (fd == streams.terminal) ReadAvailable(streams.terminal, terminalText);
       if (fd == streams.input) {
-        ssize_t put = write(fd, spec.inputBytes.data() + written, spec.inputBytes.size() - written);
+        ssize_t put = write(fd, request.inputBytes.data() + written, request.inputBytes.size() - written);
         if (put > 0) written += static_cast<std::size_t>(put);
-        if ((put < 0 && errno != EINTR && errno != EAGAIN) || written == spec.inputBytes.size()) {
+        if ((put < 0 && errno != EINTR && errno != EAGAIN) || written == request.inputBytes.size()) {
           CloseFd(streams.input);  // all given, or the program has closed its end
         }
       }
     }
-    while (streams.terminal >= 0 && step < spec.script.size()) {
-      std::size_t at = terminalText.find(spec.script[step].waitFor, scriptFrom);
+    while (streams.terminal >= 0 && step < request.script.size()) {
+      std::size_t at = terminalText.find(request.script[step].waitFor, scriptFrom);
       if (at == std::string::npos) break;
-      scriptFrom = at + spec.script[step].waitFor.size();
-      TypeOnTerminal(streams.terminal, spec.script[step].type);
+      scriptFrom = at + request.script[step].waitFor.size();
+      TypeOnTerminal(streams.terminal, request.script[step].type);
       ++step;
     }
   }
   for (int* fd : {&streams.input, &streams.output, &streams.error, &streams.terminal}) CloseFd(*fd);
-  if (spec.output == Output::Terminal) result.out = terminalText;
+  if (request.output == Output::Terminal) result.out = terminalText;
   if (WIFEXITED(status)) {
     result.exited = true;
     result.exitCode = WEXITSTATUS(status);
@@ -256,20 +256,20 @@ const TestedProgram& Tested() { return tested; }
 
 void SetTested(const TestedProgram& program) { tested = program; }
 
-RunResult RunInScratchDir(const std::string& program, const RunSpec& spec) {
+RunResult RunInScratchDir(const std::string& program, const RunSpec& request) {
   // A program that ends before it has read all of its input must not end the harness.
   signal(SIGPIPE, SIG_IGN);
   ScratchDir directory;
   ScratchDir outside;  // holds the standard output file, so that it is not among the files left
-  CreateFiles(directory.path(), spec.files);
-  if (spec.setup) spec.setup(directory.path());
+  CreateFiles(directory.path(), request.files);
+  if (request.setup) request.setup(directory.path());
 
   // The child runs in the scratch directory: a relative path must not change its meaning there.
   std::vector<std::string> arguments = {std::filesystem::absolute(program).string()};
   std::string failure = "harness: cannot run " + arguments[0] + "\n";
-  arguments.insert(arguments.end(), spec.arguments.begin(), spec.arguments.end());
+  arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
   std::vector<std::string> added = tested.environment;
-  added.insert(added.end(), spec.environment.begin(), spec.environment.end());
+  added.insert(added.end(), request.environment.begin(), request.environment.end());
   std::vector<std::string> environment = Environment(added);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
@@ -279,36 +279,36 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& spec) {
   plan.argv = argv.data();
   plan.envp = envp.data();
   plan.failure = &failure;
-  plan.fileSizeLimit = spec.fileSizeLimit;
-  plan.addressSpaceLimit = spec.addressSpaceLimit;
+  plan.fileSizeLimit = request.fileSizeLimit;
+  plan.addressSpaceLimit = request.addressSpaceLimit;
   Streams streams;
   std::vector<int> childEnds;  // the child's ends of pipes and files, closed in the parent
 
-  if (spec.input == Input::Bytes) {
+  if (request.input == Input::Bytes) {
     Pipe input = MakePipe();
     // Written only as far as the pipe has room, so that the harness never waits on the program.
     fcntl(input.write, F_SETFL, O_NONBLOCK);
     plan.input = input.read;
     streams.input = input.write;
     childEnds.push_back(input.read);
-  } else if (spec.input == Input::DevNull) {
+  } else if (request.input == Input::DevNull) {
     plan.input = OpenOrFail("/dev/null", O_RDONLY);
     childEnds.push_back(plan.input);
-  } else if (spec.input == Input::Closed) {
+  } else if (request.input == Input::Closed) {
     plan.input = kClose;
   }
 
   std::string outputFile = outside.File("standard-output");
-  if (spec.output == Output::Pipe) {
+  if (request.output == Output::Pipe) {
     Pipe output = MakePipe();
     plan.output = output.write;
     streams.output = output.read;
     childEnds.push_back(output.write);
-  } else if (spec.output == Output::File || spec.output == Output::DevFull) {
-    std::string path = spec.output == Output::File ? outputFile : "/dev/full";
+  } else if (request.output == Output::File || request.output == Output::DevFull) {
+    std::string path = request.output == Output::File ? outputFile : "/dev/full";
     plan.output = OpenOrFail(path, O_WRONLY | O_CREAT | O_TRUNC);
     childEnds.push_back(plan.output);
-  } else if (spec.output == Output::Closed) {
+  } else if (request.output == Output::Closed) {
     plan.output = kClose;
   }
 
@@ -318,7 +318,7 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& spec) {
   childEnds.push_back(error.write);
 
   pid_t pid = -1;
-  if (spec.input == Input::Terminal || spec.output == Output::Terminal) {
+  if (request.input == Input::Terminal || request.output == Output::Terminal) {
     TerminalChild child = StartOnTerminal([&plan] {
       KeepOutputBytes(0);
       RunChild(plan);
@@ -336,10 +336,10 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& spec) {
   for (int& fd : childEnds) CloseFd(fd);
 
   RunResult result;
-  Supervise(pid, streams, spec, result);
-  if (spec.output == Output::File) result.out = ReadFileBytes(outputFile);
+  Supervise(pid, streams, request, result);
+  if (request.output == Output::File) result.out = ReadFileBytes(outputFile);
   result.files = ListFiles(directory.path());
-  if (spec.inspect) spec.inspect(directory.path());
+  if (request.inspect) request.inspect(directory.path());
   return result;
 }
 

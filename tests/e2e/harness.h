@@ -81,10 +81,10 @@ struct RunResult {
 };
 
 // Runs program with the scratch directory as its current directory, the environment reduced to
-// PATH, LC_ALL=C and TZ plus the tested program's entries and spec.environment, and no power to
+// PATH, LC_ALL=C and TZ plus the tested program's entries and request.environment, and no power to
 // write read-only files even as root.
 // Kills it (with everything it started) after the timeout.
-RunResult RunInScratchDir(const std::string& program, const RunSpec& spec);
+RunResult RunInScratchDir(const std::string& program, const RunSpec& request);
 
 // Stand-ins for a run-time error report's location in an expected text, since the location varies
 // with the program: the first matches four upper-case hexadecimal digits, a colon and four more,

@@ -15,9 +15,9 @@
 
 namespace {
 
-RunResult Shell(const std::string& script, RunSpec spec = {}) {
-  spec.arguments.insert(spec.arguments.begin(), {"-c", script, "sh"});
-  return RunInScratchDir("/bin/sh", spec);
+RunResult Shell(const std::string& script, RunSpec request = {}) {
+  request.arguments.insert(request.arguments.begin(), {"-c", script, "sh"});
+  return RunInScratchDir("/bin/sh", request);
 }
 
 TEST(Harness, ExitCodeAndBothOutputs) {
@@ -36,21 +36,21 @@ TEST(Harness, ProgramThatCannotStart) {
 }
 
 TEST(Harness, ArgumentsArePassedExactly) {
-  RunSpec spec;
-  spec.arguments = {"a  b", "", "\t", "\x94", "-c"};
-  RunResult result = Shell("for a; do printf '[%s]' \"$a\"; done", spec);
+  RunSpec request;
+  request.arguments = {"a  b", "", "\t", "\x94", "-c"};
+  RunResult result = Shell("for a; do printf '[%s]' \"$a\"; done", request);
   EXPECT_EQ(result.out, "[a  b][][\t][\x94][-c]");
 }
 
 TEST(Harness, FilesBeforeAndAfter) {
   const std::string binary("a\0b\r\n\x1A", 6);
-  RunSpec spec;
-  spec.files = {
+  RunSpec request;
+  request.files = {
       {"in.txt", binary}, {"sub/dir/deep.txt", "deep"}, {"gone", "x"}, {"ro", {"r", 0444}}};
   RunResult result = Shell(
       "cat in.txt > copy; rm gone; printf new > sub/new;"
       "{ printf w >> ro; } 2>/dev/null || printf 'refused '; stat -c %a ro",
-      spec);
+      request);
   EXPECT_EQ(result.out, "refused 444\n") << "a read-only file stays read-only, even for root";
   const std::map<std::string, std::string> expected = {{"in.txt", binary},
                                                        {"sub/dir/deep.txt", "deep"},
@@ -64,9 +64,9 @@ TEST(Harness, SetupAndInspectSeeTheRunsDirectory) {
   std::string setUp;
   std::string inspected;
   long stamp = 0;
-  RunSpec spec;
+  RunSpec request;
   std::string real;
-  spec.setup = [&](const std::string& directory) {
+  request.setup = [&](const std::string& directory) {
     setUp = directory;
     char path[PATH_MAX];
     ASSERT_NE(realpath(directory.c_str(), path), nullptr);
@@ -74,13 +74,13 @@ TEST(Harness, SetupAndInspectSeeTheRunsDirectory) {
     ASSERT_EQ(symlink("target", (directory + "/link").c_str()), 0);
     ASSERT_EQ(mkdir((directory + "/folder").c_str(), 0755), 0);
   };
-  spec.inspect = [&](const std::string& directory) {
+  request.inspect = [&](const std::string& directory) {
     inspected = directory;
     struct stat status {};
     ASSERT_EQ(stat((directory + "/stamped").c_str(), &status), 0);
     stamp = static_cast<long>(status.st_mtime);
   };
-  RunResult result = Shell("pwd -P; readlink link; touch -d '2000-01-01 01:00:00' stamped", spec);
+  RunResult result = Shell("pwd -P; readlink link; touch -d '2000-01-01 01:00:00' stamped", request);
   EXPECT_EQ(result.out, real + "\ntarget\n");
   EXPECT_EQ(inspected, setUp);
   EXPECT_EQ(stamp, 946684800L) << "01:00 local time is midnight UTC in the harness's time zone";
@@ -100,9 +100,9 @@ TEST(Harness, StandardInputKinds) {
       {Input::Terminal, "/dev/pts/"},
   };
   for (const auto& c : cases) {
-    RunSpec spec;
-    spec.input = c.input;
-    RunResult result = Shell("readlink /proc/$$/fd/0 >&2 || echo closed >&2", spec);
+    RunSpec request;
+    request.input = c.input;
+    RunResult result = Shell("readlink /proc/$$/fd/0 >&2 || echo closed >&2", request);
     EXPECT_NE(result.err.find(c.seen), std::string::npos) << c.seen << " in " << result.err;
   }
 }
@@ -120,12 +120,12 @@ TEST(Harness, StandardOutputKinds) {
       {Output::Terminal, "/dev/pts/", "x", 0},
   };
   for (const auto& c : cases) {
-    RunSpec spec;
-    spec.output = c.output;
+    RunSpec request;
+    request.output = c.output;
     RunResult result = Shell(
         "o=closed; [ -e /proc/$$/fd/1 ] && o=$(readlink /proc/$$/fd/1); echo \"$o\" >&2;"
         "/usr/bin/printf x 2>/dev/null || exit 9",
-        spec);
+        request);
     EXPECT_NE(result.err.find(c.seen), std::string::npos) << c.seen << " in " << result.err;
     EXPECT_EQ(result.out, c.out) << c.seen;
     EXPECT_EQ(result.exitCode, c.exitCode) << c.seen;
@@ -136,39 +136,39 @@ TEST(Harness, StandardOutputKinds) {
 TEST(Harness, LargeInputAndOutputsAtOnceDoNotBlock) {
   std::string big;
   for (int i = 0; big.size() < (1u << 20); ++i) big += "line " + std::to_string(i) + "\r\n";
-  RunSpec spec;
-  spec.inputBytes = big;
-  RunResult result = Shell("tee /dev/stderr", spec);
+  RunSpec request;
+  request.inputBytes = big;
+  RunResult result = Shell("tee /dev/stderr", request);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(result.out == big) << "standard output differs, " << result.out.size() << " bytes";
   EXPECT_TRUE(result.err == big) << "standard error differs, " << result.err.size() << " bytes";
 }
 
 TEST(Harness, InputThatIsNotReadDoesNotStopTheHarness) {
-  RunSpec spec;
-  spec.inputBytes = std::string(1u << 20, 'x');
-  RunResult result = Shell("exec 0<&-; exit 4", spec);
+  RunSpec request;
+  request.inputBytes = std::string(1u << 20, 'x');
+  RunResult result = Shell("exec 0<&-; exit 4", request);
   EXPECT_EQ(result.exitCode, 4);
 }
 
 TEST(Harness, EnvironmentIsFixed) {
   setenv("TALVEK_E2E_OUTSIDE", "1", 1);
-  RunSpec spec;
-  spec.environment = {"EXTRA=x y", "LC_ALL=de"};
+  RunSpec request;
+  request.environment = {"EXTRA=x y", "LC_ALL=de"};
   RunResult result =
       Shell("printf '%s|' \"$TZ\" \"$PATH\" \"$LC_ALL\" \"$EXTRA\" \"${TALVEK_E2E_OUTSIDE-unset}\"",
-            spec);
+            request);
   unsetenv("TALVEK_E2E_OUTSIDE");
   EXPECT_EQ(result.out, std::string(kTestTimeZone) + "|/usr/bin:/bin|de|x y|unset|");
 }
 
 TEST(Harness, TerminalScript) {
-  RunSpec spec;
-  spec.input = Input::Terminal;
-  spec.output = Output::Terminal;
-  spec.script = {{"Name:", "abc\r"}, {"Ort:", "xy\r"}};
+  RunSpec request;
+  request.input = Input::Terminal;
+  request.output = Output::Terminal;
+  request.script = {{"Name:", "abc\r"}, {"Ort:", "xy\r"}};
   RunResult result = Shell(
-      "printf 'Name:'; read a; printf 'Ort:'; read b; printf '<%s><%s>\\r\\n' \"$a\" \"$b\"", spec);
+      "printf 'Name:'; read a; printf 'Ort:'; read b; printf '<%s><%s>\\r\\n' \"$a\" \"$b\"", request);
   EXPECT_EQ(result.exitCode, 0);
   // The typed lines are echoed; the program's CR LF reaches the harness unchanged.
   EXPECT_EQ(Visible(result.out), Visible("Name:abc\nOrt:xy\n<abc><xy>\r\n"));
@@ -181,10 +181,10 @@ TEST(Harness, HungProgramIsKilledAfterTheTimeout) {
   };
   const Case cases[] = {{"sleep 30", false}, {"sleep 30 & exit 0", true}};
   for (const auto& c : cases) {
-    RunSpec spec;
-    spec.timeoutMilliseconds = 300;
+    RunSpec request;
+    request.timeoutMilliseconds = 300;
     auto start = std::chrono::steady_clock::now();
-    RunResult result = Shell(c.script, spec);
+    RunResult result = Shell(c.script, request);
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(result.timedOut) << c.script;
     EXPECT_EQ(result.exited, c.exited) << c.script;

@@ -137,10 +137,10 @@ void CheckRandomTargets(const std::string& pattern, const std::string& written) 
   for (int i = 0; i < kTargetsPerPattern; ++i) {
     std::uint32_t seed = kFirstSeed + static_cast<std::uint32_t>(i);
     std::string target = TargetMaker(seed).Target();
-    RunSpec spec;
-    spec.arguments = {"ADD"};
-    spec.files = {{"Talvek.CFG", config}, {"t.txt", target}};
-    RunResult result = RunInScratchDir(Tested().path, spec);
+    RunSpec request;
+    request.arguments = {"ADD"};
+    request.files = {{"Talvek.CFG", config}, {"t.txt", target}};
+    RunResult result = RunInScratchDir(Tested().path, request);
     std::string expected = Rewritten(target, pattern);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", target " + Visible(target));
     ASSERT_FALSE(result.timedOut);
