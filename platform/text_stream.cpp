@@ -27,18 +27,27 @@ void ResetBuffer(TextStream& stream) {
   stream.ended = false;
 }
 
-// True when a character waits at the buffer position, reading a new piece if the buffer is used
-// up. A read that delivers nothing or fails ends the stream.
-bool CharacterWaits(TextStream& stream) {
-  if (stream.position < stream.end) return true;
+// Reads a new piece into the used-up buffer; false when none comes. A read that delivers nothing
+// or fails ends the stream. Nothing behind a 1Ah is ever taken, so a piece is kept only up to its
+// first 1Ah: a 1Ah in the buffer is always its last character.
+bool ReadPiece(TextStream& stream) {
   if (stream.ended || ioFailure != 0) return false;
   std::uint32_t done = 0;
   IoCode code = SystemRead(stream.handle, stream.buffer, kStreamBufferSize, done);
+  if (code != 0) done = 0;
+  const void* textEnd = std::memchr(stream.buffer, kEndOfText, done);
+  if (textEnd != nullptr) done = static_cast<const unsigned char*>(textEnd) - stream.buffer + 1;
   stream.position = 0;
-  stream.end = code == 0 ? static_cast<std::uint16_t>(done) : 0;
+  stream.end = static_cast<std::uint16_t>(done);
   Record(code);
   if (stream.end == 0) stream.ended = true;
   return stream.end > 0;
+}
+
+// True when a character waits at the buffer position, reading a new piece if the buffer is used
+// up.
+inline bool CharacterWaits(TextStream& stream) {
+  return stream.position < stream.end || ReadPiece(stream);
 }
 
 bool ReadyForReading(TextStream& stream) {
@@ -93,15 +102,12 @@ void PutRun(TextStream& stream, const unsigned char* characters, std::size_t cou
   stream.position = static_cast<std::uint16_t>(stream.position + count);
 }
 
-// The number of characters at the start of a run of waiting characters before the first CR or
-// 1Ah among them.
+// The number of characters at the start of the waiting characters (the rest of the buffer)
+// before the first CR or 1Ah among them. A 1Ah can only be the last of them.
 std::size_t RunBeforeLineEnd(const unsigned char* run, std::size_t waiting) {
-  std::size_t length = waiting;
-  const void* lineEnd = std::memchr(run, '\r', length);
-  if (lineEnd != nullptr) length = static_cast<const unsigned char*>(lineEnd) - run;
-  const void* textEnd = std::memchr(run, kEndOfText, length);
-  if (textEnd != nullptr) length = static_cast<const unsigned char*>(textEnd) - run;
-  return length;
+  const void* lineEnd = std::memchr(run, '\r', waiting);
+  if (lineEnd != nullptr) return static_cast<const unsigned char*>(lineEnd) - run;
+  return run[waiting - 1] == kEndOfText ? waiting - 1 : waiting;
 }
 
 void CloseIfOpen(TextStream& stream) {

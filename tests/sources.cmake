@@ -13,6 +13,7 @@ set(SHARED_TEST_SOURCES
   tests/platform/process_test.cpp
   tests/platform/heap_test.cpp
   tests/platform/console_test.cpp
+  tests/platform/copy_line_test.cpp
   tests/config/text_scan_test.cpp
   tests/config/tables_test.cpp
   tests/config/config_reader_test.cpp

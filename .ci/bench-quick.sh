@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The benchmark in its quick mode (4 KiB and 1 MiB targets, one timed run), so that it keeps
+# working; fails only when the benchmark itself breaks, never on a missed target. Run from the
+# project root; installs strace and time when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(strace time)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+echo "== benchmark, quick mode"
+bench/run.sh --quick

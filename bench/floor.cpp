@@ -1,0 +1,60 @@
+// The floor that the 128-byte rule sets for one edit: the target copied to the temporary file in
+// reads and writes of 128 bytes with the new line after it, then copied back in 2048-byte blocks.
+// A benchmark tool over POSIX calls, so that nothing but those reads and writes is measured.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kPieceSize = 128;
+constexpr size_t kBlockSize = 2048;
+
+bool WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t put = write(fd, bytes, count);
+    if (put <= 0) return false;
+    bytes += put;
+    count -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+// Copies from one descriptor to the other in transfers of at most size bytes; with line, the
+// line and CR LF follow the copied bytes.
+bool Copy(const char* from, const char* to, size_t size, const char* line) {
+  int source = open(from, O_RDONLY);
+  if (source < 0) return false;
+  int destination = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (destination < 0) return false;
+  char buffer[kBlockSize];
+  ssize_t got = 0;
+  while ((got = read(source, buffer, size)) > 0) {
+    if (!WriteAll(destination, buffer, static_cast<size_t>(got))) return false;
+  }
+  if (got < 0) return false;
+  if (line != nullptr) {
+    size_t length = std::strlen(line);
+    std::memcpy(buffer, line, length);
+    std::memcpy(buffer + length, "\r\n", 2);
+    if (!WriteAll(destination, buffer, length + 2)) return false;
+  }
+  return close(source) == 0 && close(destination) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::strlen(argv[3]) > kPieceSize - 2) {
+    std::fprintf(stderr, "usage: talvek-floor TARGET TEMPORARY LINE (LINE at most 126 bytes)\n");
+    return 2;
+  }
+  if (!Copy(argv[1], argv[2], kPieceSize, argv[3]) ||
+      !Copy(argv[2], argv[1], kBlockSize, nullptr)) {
+    std::perror("talvek-floor");
+    return 1;
+  }
+  return 0;
+}
