@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/host/host_calls.h"
+#include "platform/posix/host_calls.h"
 #include "platform/io_failure.h"
 #include "platform/text_stream.h"
 

@@ -3,7 +3,7 @@ set(DOS_LAYER_SOURCES
   platform/dos/files.cpp
   platform/dos/process.cpp
   platform/dos/memory.cpp
-  platform/dos/host/services.cpp
+  platform/dos/host/posix/services.cpp
 )
 
 # Tests that hold only for this build; they run in talvek-dos-tests.

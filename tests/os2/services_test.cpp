@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_calls.h"
-#include "platform/host/image.h"
+#include "platform/posix/host_calls.h"
+#include "platform/posix/image.h"
 #include "tests/os2/child_process.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/scratch_dir.h"

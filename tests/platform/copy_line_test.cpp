@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_calls.h"
+#include "platform/posix/host_calls.h"
 #include "platform/io_failure.h"
 #include "platform/text_stream.h"
 #include "tests/support/scratch_dir.h"

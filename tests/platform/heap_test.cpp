@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/host/host_calls.h"
+#include "platform/posix/host_calls.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/host/host_calls.h"
+#include "platform/posix/host_calls.h"
 
 namespace host_faults {
 

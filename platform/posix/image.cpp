@@ -1,5 +1,5 @@
 // The offset of a code address inside the program's image, through the dynamic loader.
-#include "platform/host/image.h"
+#include "platform/posix/image.h"
 
 #include <dlfcn.h>
 

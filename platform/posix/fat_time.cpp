@@ -1,5 +1,5 @@
 // Packed FAT date and time from and to the host's local time.
-#include "platform/host/fat_time.h"
+#include "platform/posix/fat_time.h"
 
 FatDateTime FatFromHostTime(std::time_t seconds) {
   std::tm local{};

@@ -1,5 +1,5 @@
 // The table of host calls, filled with the real POSIX calls.
-#include "platform/host/host_calls.h"
+#include "platform/posix/host_calls.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/fat_time.h"
-#include "platform/host/host_calls.h"
-#include "platform/host/image.h"
+#include "platform/posix/fat_time.h"
+#include "platform/posix/host_calls.h"
+#include "platform/posix/image.h"
 
 namespace dos {
 

@@ -1,0 +1,50 @@
+// Every text the programs write, and the version: the one place to change a language or a release.
+// Texts are CP437 bytes (the umlaut of "oeffnen" is 0x94). This header depends on nothing, so every
+// module, the system layers and the tests can take their texts from it.
+// The version comes from the build (the project's version); TALVEK_VERSION must be defined.
+#pragma once
+
+#ifndef TALVEK_VERSION
+#error "TALVEK_VERSION is set by the build from the project's version"
+#endif
+
+namespace message {
+
+// The banner: two empty lines, the title with the version, an empty line.
+inline constexpr char kTitle[] = "Talvek - Kelvarin v";
+inline constexpr char kVersion[] = TALVEK_VERSION;
+
+// The usage screen.
+inline constexpr char kUsageCall[] = "Aufruf: Talvek [<Flags>] ADD";
+inline constexpr char kUsageFlags[] = " <Flags> = -c<Talvek.cfg> andere Config benutzen";
+inline constexpr char kUsageVariables[] =
+    "Die folgenden Parameter sind als Variablen in der Config definiert:";
+inline constexpr char kUsageNameOpen[] = " <";
+inline constexpr char kUsageNameClose[] = ">";
+inline constexpr char kUsageDescribedAs[] = "> = ";
+
+// The command line.
+inline constexpr char kBadParameter[] = "Fehlerhafter Parameter: ";
+inline constexpr char kTooManyParameters[] = "Fehler: zuviele Parameter";
+
+// A value prompt: the variable's description, then this.
+inline constexpr char kPromptEnd[] = ":";
+
+// A configuration error: this, the line number and kConfigErrorEnd; then the line itself.
+inline constexpr char kConfigError[] = "Fehler beim Lesen des Config-Files in Zeile ";
+inline constexpr char kConfigErrorEnd[] = ".";
+
+// The edit pass; each is followed by the target's name.
+inline constexpr char kEditing[] = "Bearbeite ";
+inline constexpr char kNotOpened[] = "Fehler bei \x94" "ffnen von ";
+inline constexpr char kNotCopied[] = "Fehler beim kopieren von Talvek.TMP auf ";
+
+// The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location, then
+// (a processor exception, OS/2 build) kException, its code and kExceptionEnd; then kReportEnd.
+inline constexpr char kRunTimeError[] = "Runtime error ";
+inline constexpr char kRunTimeErrorAt[] = " at ";
+inline constexpr char kException[] = " (Exception ";
+inline constexpr char kExceptionEnd[] = ")";
+inline constexpr char kReportEnd[] = ".";
+
+}  // namespace message
