@@ -1,11 +1,10 @@
 // Reads the configuration file line by line into the tables.
 #include "config/config_reader.h"
 
-#include <cstring>
-
 #include "config/tables.h"
 #include "config/text_scan.h"
 #include "platform/io_failure.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 char configFileName[kTextSize] = "Talvek.CFG";

@@ -1,7 +1,6 @@
 // The ordered collections, their entries, and the variable table's own operations.
 #include "config/tables.h"
 
-#include <cstring>
 #include <new>
 
 #include "config/text_scan.h"
@@ -9,6 +8,7 @@
 #include "platform/io_failure.h"
 #include "platform/layer.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 VariableTable variables;

@@ -1,13 +1,12 @@
 // The command line and the binding of the variables.
 #include "driver/command_line.h"
 
-#include <cstring>
-
 #include "config/config_reader.h"
 #include "config/text_scan.h"
 #include "driver/program.h"
 #include "platform/heap.h"
 #include "platform/io_failure.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 namespace {

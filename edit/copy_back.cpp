@@ -1,10 +1,9 @@
 // Copy-back in blocks of 2048 bytes.
 #include "edit/copy_back.h"
 
-#include <cstring>
-
 #include "platform/block_file.h"
 #include "platform/io_failure.h"
+#include "platform/text_memory.h"
 
 namespace {
 

@@ -1,14 +1,13 @@
 // The edit pass over the target files.
 #include "edit/edit_pass.h"
 
-#include <cstring>
-
 #include "config/config_reader.h"
 #include "edit/copy_back.h"
 #include "edit/line_match.h"
 #include "edit/line_template.h"
 #include "platform/io_failure.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -2,12 +2,11 @@
 // is then written piece by piece, so that it may grow beyond a text's 255 characters.
 #include "edit/line_template.h"
 
-#include <cstring>
-
 #include "config/config_reader.h"
 #include "config/tables.h"
 #include "config/text_scan.h"
 #include "platform/io_failure.h"
+#include "platform/text_memory.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The DOS layer's files over the handle calls: SystemOpen, SystemCreate, SystemRead, SystemWrite,
-// SystemClose, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
+// SystemClose, SystemSameFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
+// SystemSetStamp.
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
+#include "platform/text_memory.h"
 
 namespace dos_layer {
 // The critical error that the layer's critical-error handler (process.cpp) answered with "fail"
@@ -23,6 +25,38 @@ IoCode Stored(dos::ErrorCode error) {
   return error;
 }
 
+// DOS tells whether two handles reach one file only by their names: the canonical names of the
+// open files, taken when they were opened. The program keeps few files open at once; a file opened
+// while every place is taken has no name here and is the same as no other.
+constexpr int kNamedFiles = 4;
+struct NamedFile {
+  bool used;
+  dos::Handle handle;
+  char canonical[dos::kCanonicalNameSize];
+};
+NamedFile namedFiles[kNamedFiles];
+
+NamedFile* NamedFileOf(dos::Handle handle) {
+  for (NamedFile& file : namedFiles) {
+    if (file.used && file.handle == handle) return &file;
+  }
+  return nullptr;
+}
+
+void RememberName(dos::Handle handle, const char* name) {
+  for (NamedFile& file : namedFiles) {
+    if (file.used) continue;
+    if (dos::CanonicalName(name, file.canonical) != dos::kNoError) return;
+    file.used = true;
+    file.handle = handle;
+    return;
+  }
+}
+
+void ForgetName(dos::Handle handle) {
+  if (NamedFile* file = NamedFileOf(handle)) file->used = false;
+}
+
 // The DOS handle of a layer handle; false for a number that no DOS handle has.
 bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
   if (handle > 0xFFFF) return false;
@@ -41,15 +75,21 @@ IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandl
   dos::Handle opened = 0;
   IoCode code =
       Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened, DosLinks(links)));
-  if (code == 0) handle = opened;
-  return code;
+  if (code != 0) return code;
+  ForgetName(opened);
+  RememberName(opened, name);
+  handle = opened;
+  return 0;
 }
 
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   dos::Handle created = 0;
   IoCode code = Stored(dos::CreateFile(name, dos::kAttributeNormal, created, DosLinks(links)));
-  if (code == 0) handle = created;
-  return code;
+  if (code != 0) return code;
+  ForgetName(created);
+  RememberName(created, name);
+  handle = created;
+  return 0;
 }
 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
@@ -89,13 +129,18 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
 IoCode SystemClose(FileHandle handle) {
   dos::Handle dosHandle = 0;
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
+  ForgetName(dosHandle);
   return Stored(dos::CloseFile(dosHandle));
 }
 
 bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;
   dos::Handle other = 0;
-  return DosHandle(first, one) && DosHandle(second, other) && dos::SameFile(one, other);
+  if (!DosHandle(first, one) || !DosHandle(second, other)) return false;
+  const NamedFile* oneFile = NamedFileOf(one);
+  const NamedFile* otherFile = NamedFileOf(other);
+  return oneFile != nullptr && otherFile != nullptr &&
+         std::strcmp(oneFile->canonical, otherFile->canonical) == 0;
 }
 
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= kLastStandardHandle; }

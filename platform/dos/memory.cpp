@@ -1,5 +1,5 @@
-// The DOS layer's memory: SystemMoreMemory hands the heap the conventional memory above the
-// program (as the program segment prefix gives it), once; SystemTableLimit is DOS's table limit.
+// The DOS layer's memory: SystemMoreMemory hands the heap the program's free memory, once;
+// SystemTableLimit is DOS's table limit.
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
 
@@ -13,13 +13,11 @@ bool memoryHandedOut = false;
 }  // namespace
 
 bool SystemMoreMemory(std::size_t minimum, void*& region, std::size_t& size) {
-  const dos::ProgramSegmentPrefix& prefix = dos::GetProgramSegmentPrefix();
-  if (memoryHandedOut || prefix.memoryStart == nullptr || minimum > prefix.memorySize) {
-    return false;
-  }
+  dos::MemoryArea memory = dos::FreeMemory();
+  if (memoryHandedOut || memory.start == nullptr || minimum > memory.size) return false;
   memoryHandedOut = true;
-  region = prefix.memoryStart;
-  size = prefix.memorySize;
+  region = memory.start;
+  size = memory.size;
   return true;
 }
 
