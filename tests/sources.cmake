@@ -27,6 +27,7 @@ set(E2E_TEST_SOURCES
   tests/e2e/harness.cpp
   tests/e2e/e2e_main.cpp
   tests/e2e/cases.cpp
+  tests/e2e/dosbox_differences.cpp
   tests/e2e/program_test.cpp
   tests/e2e/harness_test.cpp
   tests/e2e/edit_test.cpp

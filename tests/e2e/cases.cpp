@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "tests/e2e/dosbox_differences.h"
+
 Outcome DosRunTimeError(const std::string& outBefore, int number) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%03d", number);
@@ -65,11 +67,15 @@ void RunCase(const ProgramCase& c) {
   }
   const WindowsDifference* difference = windows && c.windows ? &*c.windows : nullptr;
   if (difference != nullptr && !difference->outcome) GTEST_SKIP() << difference->why;
+  std::optional<DosBoxDifference> dosbox;
+  if (program.dosbox) dosbox = FindDosBoxDifference(c);
+  if (dosbox && !dosbox->outcome) GTEST_SKIP() << dosbox->why;
   RunResult result = RunInScratchDir(program.path, request);
   if (windows && c.output == Output::Terminal) result.out = WithoutCursorSwitching(result.out);
 
-  const Outcome& expected =
-      difference != nullptr ? *difference->outcome : ExpectedFor(c, program.build);
+  const Outcome& expected = difference != nullptr ? *difference->outcome
+                            : dosbox              ? *dosbox->outcome
+                                                  : ExpectedFor(c, program.build);
   ASSERT_FALSE(result.timedOut);
   ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
   EXPECT_EQ(result.exitCode, expected.exitCode);
@@ -82,11 +88,14 @@ void RunCase(const ProgramCase& c) {
   std::map<std::string, std::string> filesAfter;
   if (difference != nullptr && difference->filesAfter) {
     filesAfter = *difference->filesAfter;
+  } else if (dosbox && dosbox->filesAfter) {
+    filesAfter = *dosbox->filesAfter;
   } else if (c.filesAfter) {
     filesAfter = *c.filesAfter;
   } else {
     for (const auto& [name, file] : c.files) filesAfter[name] = file.bytes;
   }
+  if (program.dosbox) filesAfter = AsDosNamesThem(filesAfter, c.files);
   EXPECT_EQ(result.files, filesAfter);
 }
 

@@ -1,5 +1,6 @@
 // The end-to-end test program:
-// talvek-e2e --program=PATH --build=dos|os2|win32 [--sanitized] [--environment=NAME=value ...]
+// talvek-e2e --program=PATH --build=dos|os2|win32|dosbox [--sanitized]
+//            [--environment=NAME=value ...]
 //            [GoogleTest flags].
 // Takes the program under test and its build from the command line, then runs the tests.
 #include <gtest/gtest.h>
@@ -12,14 +13,15 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: talvek-e2e --program=PATH --build=dos|os2|win32 [--sanitized]"
+    "usage: talvek-e2e --program=PATH --build=dos|os2|win32|dosbox [--sanitized]"
     " [--environment=NAME=value ...] [gtest flags]\n";
 
 // Takes the build that a --build= value names; false for an unknown one.
 bool TakeBuild(const std::string& name, TestedProgram& program) {
-  if (name != "dos" && name != "os2" && name != "win32") return false;
-  program.build = name == "dos" ? Build::Dos : Build::Os2;
+  if (name != "dos" && name != "os2" && name != "win32" && name != "dosbox") return false;
+  program.build = name == "dos" || name == "dosbox" ? Build::Dos : Build::Os2;
   program.windows = name == "win32";
+  program.dosbox = name == "dosbox";
   return true;
 }
 
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!program.path.empty() && !buildGiven) {
-    std::fprintf(stderr, "talvek-e2e: --program needs --build=dos, --build=os2 or --build=win32\n");
+    std::fprintf(stderr, "talvek-e2e: --program needs --build=dos, --build=os2, --build=win32 or --build=dosbox\n");
     return 2;
   }
   SetTested(program);

@@ -145,6 +145,10 @@ TEST(Break, AtAPromptOnTheTerminal) {
     GTEST_SKIP() << "Wine's console gives a Ctrl-C typed at a prompt to the program as the end of "
                     "its input, without the break that ends a Windows program";
   }
+  if (Tested().dosbox) {
+    GTEST_SKIP() << "DOSBox's console is a window of its own: it cannot run on the host's "
+                    "pseudo-terminal";
+  }
   RunSpec request;
   request.arguments = {"ADD"};
   request.files = kPromptFirst;
@@ -254,6 +258,9 @@ RunResult RunIntoPipeWithoutReader(RunSpec request) {
 // the device (160). Its report goes to the same pipe and is lost.
 TEST(BrokenPipe, OnStandardOutputIsTheRunTimeErrorOfTheWrite) {
   ExpectTested();
+  if (Tested().dosbox) {
+    GTEST_SKIP() << "DOSBox's shell gives the program a file as standard output, never a pipe";
+  }
   RunSpec request;
   request.arguments = {"ADD"};
   request.files = SevenTargets();

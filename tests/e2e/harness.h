@@ -19,6 +19,9 @@ struct TestedProgram {
   // The Windows console program (--build=win32, under Wine through tests/e2e/wine-run.sh). Its
   // build is Os2: it is held to the OS/2 build's expectations but where Windows differs.
   bool windows = false;
+  // The DOS program TALVEK.COM (--build=dosbox, in DOSBox through tests/e2e/dosbox-run.sh). Its
+  // build is Dos: it is held to the DOS build's expectations but where DOSBox or DOS differs.
+  bool dosbox = false;
   bool sanitized = false;  // built with the sanitizers, which cannot run under a memory limit
   std::vector<std::string> environment;  // NAME=value entries added to every run's environment
 };

@@ -148,7 +148,9 @@ void CheckRandomTargets(const std::string& pattern, const std::string& written) 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, kBanner + "Bearbeite t.txt\r\n");
     EXPECT_EQ(Visible(result.files["t.txt"]), Visible(expected));
-    EXPECT_EQ(Visible(result.files["Talvek.TMP"]), Visible(expected));
+    // DOS keeps the name of the file it creates in upper case.
+    EXPECT_EQ(Visible(result.files[Tested().dosbox ? "TALVEK.TMP" : "Talvek.TMP"]),
+              Visible(expected));
     EXPECT_EQ(result.files.size(), 3u);
     if (::testing::Test::HasFailure()) return;
   }
