@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The DOS program: installs DOSBox, builds TALVEK.COM with the README's command, checks its size,
+# and runs the end-to-end suite against it in DOSBox, several DOSBoxes at once. Fails on any
+# failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make libgtest-dev dosbox)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+jobs=$(nproc)
+root=$PWD
+program=$root/build-dos/TALVEK.COM
+
+echo "== build TALVEK.COM"
+cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake && cmake --build build-dos
+size=$(stat -c %s "$program")
+echo "TALVEK.COM: $size bytes"
+if ((size > 32768)); then
+  echo "TALVEK.COM is larger than 32 KiB" >&2
+  exit 1
+fi
+
+echo "== build the end-to-end suite"
+cmake -S . -B build
+cmake --build build -j"$jobs" --target talvek-e2e
+
+echo "== end-to-end suite against TALVEK.COM in DOSBox"
+# Each DOSBox takes a processor of its own at full speed: one shard of the suite per processor,
+# at most eight.
+shards=$((jobs < 8 ? jobs : 8))
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+pids=()
+for ((shard = 0; shard < shards; shard++)); do
+  GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
+    build/talvek-e2e --program="$root/tests/e2e/dosbox-run.sh" --build=dosbox \
+    --environment=TALVEK_COM="$program" >"$logs/$shard.log" 2>&1 &
+  pids+=($!)
+done
+failed=0
+for ((shard = 0; shard < shards; shard++)); do
+  if ! wait "${pids[$shard]}"; then
+    cat "$logs/$shard.log"
+    failed=1
+  fi
+done
+cat "$logs"/*.log | awk '
+  /^\[  PASSED  \] [0-9]+ test/ { passed += $4 }
+  /^\[  SKIPPED \] [0-9]+ test/ { skipped += $4 }
+  /^\[  FAILED  \] [0-9]+ test/ { failures += $4 }
+  END { printf "%d passed, %d skipped (each with its reason), %d failed\n", passed, skipped, failures }'
+exit $failed
