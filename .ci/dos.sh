@@ -28,6 +28,33 @@ if ((size > 32768)); then
   exit 1
 fi
 
+echo "== the interrupt handlers of TALVEK.COM in DOSBox, raised by VECTORS.COM"
+# DOSBox cannot be driven to a Ctrl-Break or a critical error: VECTORS.COM raises both interrupts
+# itself; the break ends it with 255 after its waiting output.
+scratch=$(mktemp -d)
+{
+  printf '%s\r\n' \
+    'ok   start-up takes both vectors into the program' \
+    "ok   the system's vectors are put back" \
+    'ok   and taken again' \
+    'ok   a critical error is answered with fail' \
+    'ok   every other register is kept' \
+    'ok   the call it fails stores 150 plus its number' \
+    'ok   the next failure is an ordinary one'
+  printf 'waiting output, then a break'
+} >"$scratch/expected"
+mkdir "$scratch/run"
+status=0
+(cd "$scratch/run" && TALVEK_COM="$root/build-dos/VECTORS.COM" "$root/tests/e2e/dosbox-run.sh" \
+  </dev/null >"$scratch/out") || status=$?
+if ((status != 255)) || ! cmp -s "$scratch/expected" "$scratch/out"; then
+  cat "$scratch/out" >&2
+  echo "VECTORS.COM ended with $status and the output above, not as expected" >&2
+  exit 1
+fi
+rm -rf "$scratch"
+echo "VECTORS.COM: every check holds"
+
 echo "== build the end-to-end suite"
 cmake -S . -B build
 cmake --build build -j"$jobs" --target talvek-e2e

@@ -4,6 +4,13 @@ include(GNUInstallDirs)
 
 install(TARGETS talvek-dos talvek-os2 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The DOS program TALVEK.COM, built in a tree of its own with cmake/dos.cmake: installed and
+# packaged with the others, ready to copy onto a DOS disk, when that tree is named.
+set(TALVEK_DOS_BUILD "" CACHE PATH "The build folder of TALVEK.COM (cmake/dos.cmake)")
+if(TALVEK_DOS_BUILD)
+  install(FILES ${TALVEK_DOS_BUILD}/TALVEK.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/talvek)
+endif()
+
 # One page describes both programs. It is installed compressed as talvek.1.gz, with
 # talvek-dos.1.gz and talvek-os2.1.gz as symbolic links to it, so that "man talvek",
 # "man talvek-dos" and "man talvek-os2" all show it and the text is kept only once. The compressed

@@ -18,10 +18,10 @@ constexpr std::uint32_t kLargestTransfer = 0xFFFF;  // one call moves at most FF
 constexpr IoCode kCriticalErrorBase = 150;
 
 // The stored form of a DOS error: as DOS gives it, except that a call failed through the
-// critical-error handler stores 150 plus the critical error number.
+// critical-error handler stores 150 plus the critical error number, whatever code DOS returns.
 IoCode Stored(dos::ErrorCode error) {
   int critical = dos_layer::TakeCriticalError();
-  if (error == dos::kFailOnCriticalError && critical >= 0) return kCriticalErrorBase + critical;
+  if (error != dos::kNoError && critical >= 0) return kCriticalErrorBase + critical;
   return error;
 }
 
@@ -46,7 +46,7 @@ NamedFile* NamedFileOf(dos::Handle handle) {
 void RememberName(dos::Handle handle, const char* name) {
   for (NamedFile& file : namedFiles) {
     if (file.used) continue;
-    if (dos::CanonicalName(name, file.canonical) != dos::kNoError) return;
+    if (Stored(dos::CanonicalName(name, file.canonical)) != 0) return;
     file.used = true;
     file.handle = handle;
     return;

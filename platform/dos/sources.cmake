@@ -10,4 +10,7 @@ set(DOS_LAYER_SOURCES
 set(DOS_TEST_SOURCES
   tests/dos/services_test.cpp
   tests/dos/layer_test.cpp
+  # What the DOS program's interrupt handlers decide, tried on the host.
+  tests/dos/int21_handlers_test.cpp
+  platform/dos/host/int21/handlers.cpp
 )

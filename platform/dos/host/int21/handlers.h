@@ -19,8 +19,8 @@ constexpr std::uint8_t kGeneralFailure = 12;
 
 // A critical error: asks the program's handler (none: the call fails) with the error number from
 // DI's low byte, and returns the action code for AL. An answer that DOS does not allow here
-// becomes what DOS would make of it: ignore or retry becomes fail, fail becomes abort (which ends
-// the program through the Ctrl-Break vector).
+// becomes what DOS would make of it: ignore or retry becomes fail, fail becomes abort, with which
+// DOS ends the program.
 std::uint8_t AnswerCriticalError(std::uint8_t flags, std::uint16_t errorCode,
                                  CriticalErrorHandler handler);
 

@@ -111,7 +111,7 @@ extern const char* const startTextNoMemory = message::kNoMemory;
 // Called by the entry code of vector 24h, on a stack of its own, with AH and DI as DOS gave them;
 // returns AL.
 [[gnu::regparm(3)]] std::uint8_t OnCriticalErrorInterrupt(std::uint8_t flags,
-                                                         std::uint16_t errorCode) {
+                                                          std::uint16_t errorCode) {
   return dos::int21::AnswerCriticalError(flags, errorCode, criticalErrorVector.handler);
 }
 }
@@ -242,9 +242,7 @@ const ProgramSegmentPrefix& GetProgramSegmentPrefix() {
 
 void LoadProgram(int /*argc*/, char** /*argv*/) {}
 
-MemoryArea FreeMemory() {
-  return {imageEnd, heapEnd - static_cast<std::size_t>(Offset(imageEnd))};
-}
+MemoryArea FreeMemory() { return {imageEnd, heapEnd - static_cast<std::size_t>(Offset(imageEnd))}; }
 
 std::uintptr_t ProgramImageOffset(const void* address) {
   // The segment part (high word) is 0: the program has one segment, the first.
