@@ -126,10 +126,8 @@ TEST(DosLayerFiles, SameFileByTheCanonicalNames) {
     const char *second;
     bool same;
   } cases[] = {
-      {"one.txt", "one.txt", true},
-      {"one.txt", "./one.txt", true},
-      {"one.txt", "sub/../one.txt", true},
-      {"one.txt", "sub/link.txt", true},
+      {"one.txt", "one.txt", true},        {"one.txt", "./one.txt", true},
+      {"one.txt", "sub/../one.txt", true}, {"one.txt", "sub/link.txt", true},
       {"one.txt", "other.txt", false},
   };
   for (const Case &c : cases) {

@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!program.path.empty() && !buildGiven) {
-    std::fprintf(stderr, "talvek-e2e: --program needs --build=dos, --build=os2, --build=win32 or --build=dosbox\n");
+    std::fprintf(
+        stderr,
+        "talvek-e2e: --program needs --build=dos, --build=os2, --build=win32 or --build=dosbox\n");
     return 2;
   }
   SetTested(program);

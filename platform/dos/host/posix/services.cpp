@@ -462,7 +462,7 @@ ErrorCode CanonicalName(const char* name, char (&canonical)[kCanonicalNameSize])
     length = std::snprintf(canonical, sizeof canonical, "%s/%s", directory, name);
   }
   return length > 0 && static_cast<std::size_t>(length) < sizeof canonical ? kNoError
-                                                                            : kPathNotFound;
+                                                                           : kPathNotFound;
 }
 
 MemoryArea FreeMemory() { return {freeMemory, kFreeMemorySize}; }
