@@ -5,6 +5,7 @@
 
 #include "driver/messages.h"
 #include "platform/dos/host/int21/handlers.h"
+#include "platform/text_memory.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ dos::ErrorCode CallDos(Registers& registers) {
                : "memory");
   return failed ? registers.ax : dos::kNoError;
 }
+
+// The longest file name the program hands DOS; a longer one is refused as DOS refuses a path it
+// cannot take (path not found), so that no cut name opens another file.
+constexpr std::size_t kNameLimit = 79;
+
+bool NameTooLong(const char* name) { return std::strlen(name) > kNameLimit; }
 
 // The offset of an address in the program's one segment.
 std::uint16_t Offset(const void* address) {
@@ -119,6 +126,7 @@ extern const char* const startTextNoMemory = message::kNoMemory;
 namespace dos {
 
 ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Links /*links*/) {
+  if (NameTooLong(name)) return kPathNotFound;
   Registers registers;
   registers.ax = static_cast<std::uint16_t>(0x3D00 | accessMode);
   registers.dx = Offset(name);
@@ -128,6 +136,7 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Li
 }
 
 ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle, Links /*links*/) {
+  if (NameTooLong(name)) return kPathNotFound;
   Registers registers;
   registers.ax = 0x3C00;
   registers.cx = attributes;
