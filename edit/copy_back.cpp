@@ -5,6 +5,7 @@
 
 #include "platform/block_file.h"
 #include "platform/io_failure.h"
+#include "platform/process.h"
 
 namespace {
 

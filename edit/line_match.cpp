@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "config/text_scan.h"
-#include "platform/io_failure.h"
+#include "platform/process.h"
 
 namespace {
 
