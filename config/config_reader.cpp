@@ -6,7 +6,7 @@
 
 #include "config/tables.h"
 #include "config/text_scan.h"
-#include "driver/messages.h"
+#include "platform/messages.h"
 #include "platform/text_stream.h"
 
 char configFileName[kTextSize] = "";

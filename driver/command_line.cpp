@@ -6,10 +6,10 @@
 
 #include "config/config_reader.h"
 #include "config/text_scan.h"
-#include "driver/messages.h"
 #include "driver/prompt.h"
 #include "driver/usage.h"
 #include "platform/heap.h"
+#include "platform/messages.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The console prompt for a variable's value: PromptValue.
 #include "driver/prompt.h"
 
-#include "driver/messages.h"
 #include "platform/heap.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/text_stream.h"
 

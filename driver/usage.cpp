@@ -2,7 +2,7 @@
 #include "driver/usage.h"
 
 #include "config/tables.h"
-#include "driver/messages.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/text_stream.h"
 

@@ -3,11 +3,11 @@
 #include "edit/edit_pass.h"
 
 #include "config/config_reader.h"
-#include "driver/messages.h"
 #include "edit/copy_back.h"
 #include "edit/line_match.h"
 #include "edit/line_template.h"
 #include "platform/io_failure.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/text_stream.h"
 

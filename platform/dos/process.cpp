@@ -2,9 +2,9 @@
 // SystemArgumentText, SystemEnd with DOS's report form, SystemCodeLocation.
 #include "platform/process.h"
 
-#include "driver/messages.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
+#include "platform/messages.h"
 
 namespace {
 

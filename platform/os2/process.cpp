@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "driver/messages.h"
 #include "platform/layer.h"
+#include "platform/messages.h"
 #include "platform/os2/host/services.h"
 
 namespace {

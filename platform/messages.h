@@ -1,6 +1,7 @@
 // Every text the programs write, and the version: the one place to change a language or a release.
-// Texts are CP437 bytes (the umlaut of "oeffnen" is 0x94). This header depends on nothing, so every
-// module, the system layers and the tests can take their texts from it.
+// Texts are CP437 bytes (the umlaut of "oeffnen" is 0x94). This header depends on nothing and
+// stands in the lowest folder, so that every module, the system layers and the tests take their
+// texts from it without an include that runs upward.
 // The version comes from the build (the project's version); TALVEK_VERSION must be defined.
 #pragma once
 
