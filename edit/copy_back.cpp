@@ -1,4 +1,4 @@
-// Copy-back in blocks of 2048 bytes.
+// The copy-back in blocks of 2048 bytes: CopyFile.
 #include "edit/copy_back.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Line matching against a pattern of TAB-separated segments, or the end marker.
+// Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches.
 #include "edit/line_match.h"
 
 #include <cstring>
