@@ -1,10 +1,10 @@
-// Line matching against a pattern of TAB-separated segments, or the end marker.
+// Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches.
 #include "edit/line_match.h"
 
 #include <cstring>
 
 #include "config/text_scan.h"
-#include "platform/io_failure.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -48,13 +49,14 @@ void WriteReport(const RunTimeReport& report) {
   int digits = FormatDecimal(static_cast<std::uint32_t>(report.number) & 0xFF, 3, number);
   FormatHex(report.location >> 16, 4, segment);
   FormatHex(report.location & 0xFFFF, 4, offset);
-  WriteOnConsole("Runtime error ");
+  WriteOnConsole(message::kRunTimeError);
   WriteOnConsole(number, digits);
-  WriteOnConsole(" at ");
+  WriteOnConsole(message::kRunTimeErrorAt);
   WriteOnConsole(segment, 4);
-  WriteOnConsole(":");
+  WriteOnConsole(message::kLocationSeparator);
   WriteOnConsole(offset, 4);
-  WriteOnConsole(".\r\n");
+  WriteOnConsole(message::kReportEnd);
+  WriteOnConsole("\r\n");
 }
 
 }  // namespace
