@@ -14,6 +14,7 @@ if ((${#talvek_systems[@]} == 0)); then
   exit 1
 fi
 
+# shellcheck disable=SC2034 # used by the scripts that source this file
 talvek_programs=("${talvek_systems[@]/#/talvek-}")
 
 talvek_version=$(sed -n 's/^project(Talvek VERSION \([0-9.]*\) .*/\1/p' "$talvek_root/CMakeLists.txt")

@@ -18,6 +18,7 @@
 # file that is not what it must be); a missed target is reported in the table, not in the exit
 # code.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../.ci/lib.sh
 source "$(dirname "$0")/../.ci/lib.sh"
 
 root=$talvek_root

@@ -3,6 +3,7 @@
 # of the sample files in this folder (the checkout is never changed) and each file is shown as a
 # diff.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../.ci/lib.sh
 source "$(dirname "$0")/../.ci/lib.sh"
 root=$talvek_root
 build_main "${talvek_programs[@]}" >/dev/null
