@@ -6,6 +6,7 @@
 # shellcheck shell=bash
 
 talvek_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+talvek_build=$talvek_root/build
 
 read -ra talvek_systems <<<"$(sed -n 's/^set(TALVEK_SYSTEMS \([^)]*\))$/\1/p' \
   "$talvek_root/cmake/systems.cmake")"
@@ -36,8 +37,6 @@ need_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
   fi
 }
-
-talvek_build=$talvek_root/build
 
 # build_main target...: configures $talvek_build as the README does (a tree already there keeps its
 # settings) and builds the targets named.
