@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Install check: lints the manual page, installs into a temporary prefix and runs the installed
-# programs, then builds the Debian package and checks it. Non-zero at the first fault.
+# Install check: lints the manual page, installs the README's build (build/, built if missing)
+# into a temporary prefix and runs the installed programs, then builds the Debian package and
+# checks it. Non-zero at the first fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/lib.sh
 
-build="build-docs"
+need_packages cmake g++ make libgtest-dev groff-base mandoc man-db dpkg-dev file
+
+build=$talvek_build
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -12,12 +16,6 @@ fail() {
   echo "install-check: $*" >&2
   exit 1
 }
-
-# The tools this check needs, with the Debian package that has each.
-for needed in groff:groff-base mandoc:mandoc man:man-db dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev \
-  file:file cmake:cmake cpack:cmake; do
-  command -v "${needed%%:*}" >/dev/null || fail "${needed%%:*} is missing (Debian: ${needed#*:})"
-done
 
 # Runs the program given in a scratch copy of examples/ with the demonstration's command line and
 # checks what it prints and every file it leaves.
@@ -30,7 +28,7 @@ check_sample_run() {
   ((status == 0)) || fail "$program ended with exit code $status"
   rm "$work/Talvek.CFG"
 
-  printf '%s\r\n' '' '' 'Talvek - Kelvarin v1.1.0' '' 'Bearbeite AUTOEXEC.BAT' \
+  printf '%s\r\n' '' '' "Talvek - Kelvarin v$talvek_version" '' 'Bearbeite AUTOEXEC.BAT' \
     'Bearbeite CONFIG.SYS' 'Bearbeite WERKZEUG.INI' >"$scratch/expected.stdout"
   cmp -s "$work/stdout" "$scratch/expected.stdout" || fail "$program printed other output"
   rm "$work/stdout"
@@ -51,18 +49,20 @@ check_sample_run() {
   echo "$program: sample run as expected"
 }
 
-# Checks that the page renders without warnings and that the three page names are in place.
+# Checks that the page renders without warnings and that it is in place under its own name and
+# under each program's.
 check_installed_pages() {
   local man1=$1 name
   [[ -f $man1/talvek.1.gz ]] || fail "$man1/talvek.1.gz is missing"
   gzip -dc "$man1/talvek.1.gz" | cmp -s - docs/talvek.1 ||
     fail "$man1/talvek.1.gz is not docs/talvek.1"
-  for name in talvek-dos talvek-os2; do
+  for name in "${talvek_programs[@]}"; do
     [[ $(readlink "$man1/$name.1.gz") == talvek.1.gz ]] ||
       fail "$man1/$name.1.gz is no link to talvek.1.gz"
     MANWIDTH=80 man --warnings=w -l "$man1/$name.1.gz" >"$scratch/page.txt" 2>"$scratch/man.txt"
     [[ ! -s $scratch/man.txt ]] || fail "man -l $name.1.gz warns: $(cat "$scratch/man.txt")"
-    grep -q '^ *talvek-dos, ' "$scratch/page.txt" || fail "man -l $name.1.gz shows no NAME line"
+    grep -q "^ *${talvek_programs[0]}, " "$scratch/page.txt" ||
+      fail "man -l $name.1.gz shows no NAME line"
   done
 }
 
@@ -72,11 +72,11 @@ groff -man -Tutf8 -ww -z docs/talvek.1 2>"$scratch/groff.txt"
 mandoc -Tlint -W style docs/talvek.1 || fail "mandoc -Tlint reports on docs/talvek.1"
 
 echo "== build, and install into a temporary prefix"
-cmake -S . -B "$build" -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+# Everything: cpack builds the whole tree before it packs.
+build_main all >/dev/null
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix"
-for program in talvek-dos talvek-os2; do
+for program in "${talvek_programs[@]}"; do
   [[ -x $prefix/bin/$program ]] || fail "$prefix/bin/$program is not installed"
   check_sample_run "$prefix/bin/$program"
 done
@@ -95,15 +95,18 @@ deb=${packages[0]}
 # Every entry that is not a directory, with the target of each link.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' |
   sort >"$scratch/contents.txt"
-printf '%s\n' ./usr/bin/talvek-dos ./usr/bin/talvek-os2 \
-  './usr/share/man/man1/talvek-dos.1.gz -> talvek.1.gz' \
-  './usr/share/man/man1/talvek-os2.1.gz -> talvek.1.gz' \
-  ./usr/share/man/man1/talvek.1.gz | sort >"$scratch/expected-contents.txt"
+{
+  echo ./usr/share/man/man1/talvek.1.gz
+  for program in "${talvek_programs[@]}"; do
+    echo "./usr/bin/$program"
+    echo "./usr/share/man/man1/$program.1.gz -> talvek.1.gz"
+  done
+} | sort >"$scratch/expected-contents.txt"
 diff "$scratch/expected-contents.txt" "$scratch/contents.txt" ||
-  fail "$deb holds other files than both programs and the manual page"
+  fail "$deb holds other files than the programs and the manual page"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for program in talvek-dos talvek-os2; do
+for program in "${talvek_programs[@]}"; do
   check_sample_run "$root/usr/bin/$program"
 done
 check_installed_pages "$root/usr/share/man/man1"
