@@ -80,12 +80,15 @@ FileChanges Edited(const std::string& target, const std::string& text, FileChang
 
 // ---- Differences.
 
-// Where a difference holds: every program of a build, or a host (taken after its build's
-// difference, so that what the host's names holds over the build's).
+// Where a difference holds: every program of a build, or the program on one host. For a program
+// on a host, its build's difference is taken first and the host's over it: an outcome or changes
+// that the host's gives replace the build's, and a skip of either skips.
 using Where = std::variant<Build, Host>;
 
 // Where a case goes otherwise than its common expectation: it is skipped there, or it ends
-// otherwise (outcome), or it leaves other files (changes, in place of the case's), or both.
+// otherwise (outcome), or it leaves other files (changes, in place of the case's), or both. E.g.
+//   {.where = Build::Os2, .outcome = Os2RunTimeError(kBanner, 2)}
+//   {.where = Host::DosBox, .why = "DOSBox's shell takes < and > for itself", .skip = true}
 struct Difference {
   Where where;
   std::string why = {};  // required for a host and for a skip
