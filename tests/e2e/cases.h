@@ -1,6 +1,6 @@
 // The table form of end-to-end cases: what one run is given, what it must show and change, and
 // where a build or a host differs; and the program's texts as the cases expect them, made of the
-// program's own (driver/messages.h). Each test file holds one table and runs it with RunCase.
+// program's own (platform/messages.h). Each test file holds one table and runs it with RunCase.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "driver/messages.h"
+#include "platform/messages.h"
 #include "tests/e2e/harness.h"
 
 // ---- The program's texts.
