@@ -1,5 +1,6 @@
-// The DOS services over POSIX: handles, error codes, devices, console lines, file dates, breaks,
-// critical errors, the program segment prefix and memory. File calls go through hostCalls.
+// The DOS services over POSIX, for talvek-dos: handles, error codes, devices, console lines, file
+// dates, breaks, critical errors, the program segment prefix and memory. Supplies every call of
+// services.h. File calls go through hostCalls.
 #include "platform/dos/host/services.h"
 
 #include <fcntl.h>
