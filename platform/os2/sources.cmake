@@ -15,7 +15,6 @@ endif()
 
 # Tests that hold only for this build; they run in talvek-os2-tests.
 set(OS2_TEST_SOURCES
-  tests/os2/child_process.cpp
   tests/os2/services_test.cpp
   tests/os2/layer_test.cpp
 )

@@ -20,10 +20,11 @@
 #include "platform/os2/host/services.h"
 #include "platform/process.h"
 #include "platform/text_stream.h"
-#include "tests/os2/child_process.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -118,23 +119,10 @@ TEST(Handles, StandardAndWriteThrough) {
 class StampTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *zone = std::getenv("TZ");
-    hadZone_ = zone != nullptr;
-    if (hadZone_) savedZone_ = zone;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
     WriteFileBytes(path_, "data");
     ASSERT_EQ(SystemOpen(path_.c_str(), OpenAccess::ReadWrite, LinkRule::Follow, handle_), 0);
   }
-  void TearDown() override {
-    SystemClose(handle_);
-    if (hadZone_) {
-      setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  void TearDown() override { SystemClose(handle_); }
 
   void SetHostTimes(std::time_t access, std::time_t write) {
     struct timespec times[2] = {{access, 0}, {write, 0}};
@@ -146,11 +134,10 @@ class StampTest : public ::testing::Test {
     return status;
   }
 
+  ScopedTimeZone zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
   ScratchDir dir_;
   std::string path_ = dir_.File("data");
   FileHandle handle_ = 0;
-  bool hadZone_ = false;
-  std::string savedZone_;
 };
 
 TEST_F(StampTest, LastWriteOf15March1996) {

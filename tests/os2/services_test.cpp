@@ -21,9 +21,10 @@
 
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
-#include "tests/os2/child_process.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_zone.h"
 
 namespace os2 {
 namespace {
@@ -154,21 +155,6 @@ TEST_F(OpenTest, HostErrorsBecomeSystemCodes) {
   }
 }
 
-// A host write that takes budget bytes in all, then fails with error.
-struct WriteFake {
-  static inline std::size_t budget = 0;
-  static inline int error = 0;
-  static ssize_t Write(int, const void*, size_t count) {
-    if (budget == 0) {
-      errno = error;
-      return -1;
-    }
-    std::size_t taken = count < budget ? count : budget;
-    budget -= taken;
-    return static_cast<ssize_t>(taken);
-  }
-};
-
 TEST(Write, FullDiskIsAShortWriteWithoutError) {
   struct Case {
     int error;
@@ -180,15 +166,24 @@ TEST(Write, FullDiskIsAShortWriteWithoutError) {
       {ENOSPC, 0, kNoError, 0},        {ENOSPC, 5, kNoError, 5},           {EFBIG, 5, kNoError, 5},
       {EIO, 5, kErrorAccessDenied, 5}, {EBADF, 0, kErrorInvalidHandle, 0},
   };
+  ScratchDir dir;
   for (const auto& c : cases) {
-    WriteFake::budget = c.budget;
-    WriteFake::error = c.error;
-    hostCalls.write = WriteFake::Write;
+    HFILE file = 0;
+    ULONG action = 0;
+    ASSERT_EQ(Open(dir.File("data"), kReplaceOrCreate, kReadWrite, file, action), kNoError);
+    APIRET code = 0;
     ULONG actual = 99;
-    APIRET code = DosWrite(1, "twenty bytes of text", 20, &actual);
-    hostCalls = realHostCalls;
+    {
+      // Host writes that take budget bytes in all, then fail with error.
+      ScopedHostFaults faults;
+      faults.write().budget = c.budget;
+      faults.write().error = c.error;
+      code = DosWrite(file, "twenty bytes of text", 20, &actual);
+    }
     EXPECT_EQ(code, c.code) << "errno " << c.error << ", budget " << c.budget;
     EXPECT_EQ(actual, c.actual) << "errno " << c.error << ", budget " << c.budget;
+    EXPECT_EQ(DosClose(file), kNoError);
+    EXPECT_EQ(ReadFileBytes(dir.File("data")), std::string("twenty bytes of text", c.actual));
   }
 }
 
@@ -312,24 +307,11 @@ TEST(HandleType, FileDeviceAndPipe) {
 class FileInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* zone = std::getenv("TZ");
-    hadZone_ = zone != nullptr;
-    if (hadZone_) savedZone_ = zone;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
     WriteFileBytes(dir_.File("data"), "twelve bytes");
     ULONG action = 0;
     ASSERT_EQ(Open(dir_.File("data"), kOpenExisting, kReadWrite, file_, action), kNoError);
   }
-  void TearDown() override {
-    DosClose(file_);
-    if (hadZone_) {
-      setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  void TearDown() override { DosClose(file_); }
 
   FileStatus3 Query() {
     FileStatus3 status{};
@@ -337,10 +319,9 @@ class FileInfoTest : public ::testing::Test {
     return status;
   }
 
+  ScopedTimeZone zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
   ScratchDir dir_;
   HFILE file_ = 0;
-  bool hadZone_ = false;
-  std::string savedZone_;
 };
 
 TEST_F(FileInfoTest, PairsRoundTripAndZeroLeavesUnchanged) {

@@ -2,14 +2,13 @@
 #include "platform/heap.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
-#include "platform/posix/host_calls.h"
+#include "tests/support/host_faults.h"
 
 namespace {
 
@@ -69,12 +68,12 @@ TEST(Heap, EmptyTextCopiesToNull) {
   FreeMem(copy);
 }
 
-void* RefuseMapping(void*, size_t, int, int, int, off_t) { return MAP_FAILED; }
-
 TEST(Heap, ExhaustionEndsWithRunTimeError203) {
   EXPECT_EXIT(
       {
-        hostCalls.mmap = RefuseMapping;
+        ScopedHostFaults faults;
+        faults.mmap().failAt = 1;
+        faults.mmap().repeat = true;
         for (;;) GetMem(1 << 20);
       },
       ::testing::ExitedWithCode(203), "");
