@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -374,13 +375,27 @@ TEST_F(FileInfoTest, ReadOnlyAttribute) {
   EXPECT_EQ(Query().attributes, kFileReadOnly);
 }
 
+// Memory that cannot be written faults: the writes run in a child, whose end tells.
 TEST(AllocMem, CommittedMemoryIsWritable) {
+  constexpr ULONG kSize = 10000;
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(DosAllocMem(&first, kSize, kPageCommit | kPageRead | kPageWrite), kNoError);
+  ASSERT_EQ(DosAllocMem(&second, kSize, kPageCommit | kPageRead | kPageWrite), kNoError);
+  // Every byte of each block holds what was written there: the blocks are writable, as large as
+  // asked, and apart.
+  ChildEnd end = RunInChild([&] {
+    std::memset(first, 1, kSize);
+    std::memset(second, 2, kSize);
+    auto* bytes = static_cast<unsigned char*>(first);
+    auto* others = static_cast<unsigned char*>(second);
+    for (ULONG i = 0; i < kSize; ++i) {
+      if (bytes[i] != 1 || others[i] != 2) _exit(1);
+    }
+  });
+  EXPECT_TRUE(WIFEXITED(end.status)) << "killed: status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0) << "a byte that did not hold what was written";
   void* base = nullptr;
-  ASSERT_EQ(DosAllocMem(&base, 10000, kPageCommit | kPageRead | kPageWrite), kNoError);
-  auto* bytes = static_cast<unsigned char*>(base);
-  bytes[0] = 1;
-  bytes[9999] = 2;
-  EXPECT_EQ(bytes[0] + bytes[9999], 3);
   EXPECT_EQ(DosAllocMem(&base, 0, kPageCommit | kPageRead | kPageWrite), kErrorInvalidParameter);
   EXPECT_EQ(base, nullptr);
 }
