@@ -156,6 +156,54 @@ TEST_F(OpenTest, HostErrorsBecomeSystemCodes) {
   }
 }
 
+// The lowest descriptor number that is free.
+int LowestFreeDescriptor() {
+  int fd = dup(0);
+  close(fd);
+  return fd;
+}
+
+// A host call that fails once the host has opened the file: the open gives the handle back and
+// answers with the system's code, and a file that was to be replaced keeps its content.
+TEST_F(OpenTest, FailureAfterTheHostOpenGivesTheHandleBack) {
+  struct Case {
+    const char* label;
+    const char* name;
+    ULONG flags;
+    ULONG fileSize;
+    void (*arm)(ScopedHostFaults& faults);
+    APIRET code;
+  };
+  const std::vector<Case> cases = {
+      {"status of an existing file", "plain", kOpenExisting, 0,
+       [](ScopedHostFaults& faults) { faults.fstat().failAt = 1; }, kErrorAccessDenied},
+      {"truncation of a replaced file", "replaced", kReplaceOrCreate, 0,
+       [](ScopedHostFaults& faults) {
+         faults.ftruncate().failAt = 1;
+         faults.ftruncate().error = ENOSPC;
+       },
+       kErrorDiskFull},
+      {"size of a created file", "sized", kReplaceOrCreate, 100,
+       [](ScopedHostFaults& faults) { faults.ftruncate().failAt = 1; }, kErrorAccessDenied},
+  };
+  for (const auto& c : cases) {
+    int lowest = LowestFreeDescriptor();
+    HFILE file = 0;
+    ULONG action = 0;
+    APIRET code = 0;
+    {
+      ScopedHostFaults faults;
+      c.arm(faults);
+      code = DosOpen(c.name, &file, &action, c.fileSize, kFileNormal, c.flags, kReadWrite, nullptr);
+      EXPECT_EQ(faults.close().calls, 1) << c.label;
+    }
+    EXPECT_EQ(code, c.code) << c.label;
+    EXPECT_EQ(file, 0u) << c.label;
+    EXPECT_EQ(LowestFreeDescriptor(), lowest) << c.label;
+  }
+  EXPECT_EQ(ReadFileBytes("replaced"), "old");
+}
+
 TEST(Write, FullDiskIsAShortWriteWithoutError) {
   struct Case {
     int error;
