@@ -1,17 +1,20 @@
-// Reads the configuration file line by line into the tables.
+// The configuration reader: ReadConfig, AddFileEntry, ExpandEscapes, and the report of a
+// configuration error, ConfigError.
 #include "config/config_reader.h"
 
 #include "config/tables.h"
 #include "config/text_scan.h"
-#include "platform/io_failure.h"
+#include "platform/messages.h"
 #include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
-char configFileName[kTextSize] = "Talvek.CFG";
+char configFileName[kTextSize] = "";
 long lineNumber = 0;
-char configLine[kTextSize] = "";
 
 namespace {
+
+// The line under reading as it was read, before its blanks were trimmed.
+char lineAsRead[kTextSize] = "";
 
 constexpr std::size_t kRoom = 10;
 constexpr std::size_t kGrowthStep = 2;
@@ -43,7 +46,7 @@ void ReadConfig() {
     ReadLine(stream, line, kTextSize - 1);
     CheckIo();
     ++lineNumber;
-    std::memcpy(configLine, line, kTextSize);
+    std::memcpy(lineAsRead, line, kTextSize);
     char* cursor = line;
     if (IsCommentOrEmpty(line)) continue;
     if (KeywordMatch(line, kConst)) {
@@ -70,7 +73,7 @@ void AddFileEntry(char*& cursor) {
   NextWord(pattern, cursor);
   ExpandEscapes(pattern);
   ExpandEscapes(cursor);
-  files.Append(NewFileEntry(fileName, pattern, cursor, lineNumber, configLine));
+  files.Append(NewFileEntry(fileName, pattern, cursor, lineNumber, lineAsRead));
 }
 
 void ExpandEscapes(char* text) {
@@ -79,8 +82,8 @@ void ExpandEscapes(char* text) {
   const char* source = text;
   for (;;) {
     const char* backslash = std::strchr(source, '\\');
-    std::size_t plain = backslash == nullptr ? std::strlen(source)
-                                             : static_cast<std::size_t>(backslash - source);
+    std::size_t plain =
+        backslash == nullptr ? std::strlen(source) : static_cast<std::size_t>(backslash - source);
     std::memcpy(output + length, source, plain);
     length += plain;
     if (backslash == nullptr) break;
@@ -96,7 +99,7 @@ void ExpandEscapes(char* text) {
         output[length++] = '\x1A';
         break;
       default:
-        ConfigError();
+        ConfigError(lineNumber, lineAsRead);
     }
     source = backslash + 2;
   }
@@ -104,13 +107,13 @@ void ExpandEscapes(char* text) {
   std::memcpy(text, output, length + 1);
 }
 
-void ConfigError() {
-  WriteText(standardOutput, "Fehler beim Lesen des Config-Files in Zeile ");
-  WriteNumber(standardOutput, lineNumber);
-  WriteChar(standardOutput, '.');
+void ConfigError(long number, const char* line) {
+  WriteText(standardOutput, message::kConfigError);
+  WriteNumber(standardOutput, number);
+  WriteText(standardOutput, message::kConfigErrorEnd);
   WriteLineEnd(standardOutput);
   CheckIo();
-  WriteText(standardOutput, configLine);
+  WriteText(standardOutput, line);
   WriteLineEnd(standardOutput);
   CheckIo();
   EndProgram(kExitConfigError);

@@ -4,19 +4,20 @@
 
 #include "platform/process.h"
 
-// The name of the configuration file; empty for standard input.
+// The name of the configuration file, set by the command line before reading; empty for standard
+// input.
 extern char configFileName[kTextSize];
 // The number of configuration lines read so far.
 extern long lineNumber;
-// The configuration line that a configuration error report shows, as it was read.
-extern char configLine[kTextSize];
 
 // Creates the tables and fills them from the file named by configFileName.
 void ReadConfig();
-// Builds a file edit from the rest of a FILE line at cursor and appends it to files.
+// Builds a file edit from the rest of a FILE line at cursor and appends it to files; the entry
+// keeps the number of its line and the line as it was read, for a later report.
 void AddFileEntry(char*& cursor);
 // Replaces the escapes of text in place; a backslash that starts no escape is a configuration
-// error.
+// error in the line under reading.
 void ExpandEscapes(char* text);
-// Reports a configuration error at lineNumber with configLine and ends the program.
-[[noreturn]] void ConfigError();
+// Reports a configuration error in the line of that number, shown as given (null for an empty
+// line), and ends the program with 1.
+[[noreturn]] void ConfigError(long number, const char* line);

@@ -1,15 +1,15 @@
-// The ordered collections, their entries, and the variable table's own operations.
+// The tables: the ordered collections and their entries (FreeItem, NewVariableEntry,
+// NewFileEntry), the globals variables and files, and VariableTable::AddEntry. Data only: nothing
+// here talks to the console.
 #include "config/tables.h"
 
 #include <new>
 
 #include "config/text_scan.h"
 #include "platform/heap.h"
-#include "platform/io_failure.h"
 #include "platform/layer.h"
 #include "platform/process.h"
 #include "platform/text_memory.h"
-#include "platform/text_stream.h"
 
 VariableTable variables;
 FileList files;
@@ -17,7 +17,6 @@ FileList files;
 namespace {
 
 constexpr int kErrorTableFull = 214;
-constexpr int kExitEmptyAnswer = 1;
 
 }  // namespace
 
@@ -79,9 +78,9 @@ VariableEntry* NewVariableEntry(const char* name, const char* value, EntryKind k
 
 FileEntry* NewFileEntry(const char* fileName, const char* pattern, const char* lineTemplate,
                         long lineNumber, const char* configLine) {
-  return new (GetMem(sizeof(FileEntry))) FileEntry{
-      CopyText(fileName), CopyText(pattern), CopyText(lineTemplate), lineNumber,
-      CopyText(configLine)};
+  return new (GetMem(sizeof(FileEntry)))
+      FileEntry{CopyText(fileName), CopyText(pattern), CopyText(lineTemplate), lineNumber,
+                CopyText(configLine)};
 }
 
 void VariableTable::AddEntry(EntryKind kind, char*& cursor) {
@@ -89,16 +88,4 @@ void VariableTable::AddEntry(EntryKind kind, char*& cursor) {
   NextWord(name, cursor);
   bool constant = kind == EntryKind::Const;
   Append(NewVariableEntry(name, constant ? cursor : nullptr, kind, constant ? nullptr : cursor));
-}
-
-void VariableTable::PromptValue(VariableEntry& entry) {
-  WriteText(standardOutput, entry.description);
-  WriteChar(standardOutput, ':');
-  EndOutput(standardOutput);
-  CheckIo();
-  char answer[kTextSize];
-  ReadLine(standardInput, answer, kTextSize - 1);
-  CheckIo();
-  if (answer[0] == '\0') EndProgram(kExitEmptyAnswer);
-  entry.value = CopyText(answer);
 }

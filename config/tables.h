@@ -1,5 +1,5 @@
 // The two tables that the configuration is read into: the constants and variables, and the file
-// edits. Both are ordered collections that own their entries; entries own their texts.
+// edits. Both are ordered collections that own their entries; entries own their texts. Data only.
 #pragma once
 
 #include <cstddef>
@@ -69,8 +69,6 @@ class VariableTable : public OrderedCollection<VariableEntry> {
   // Builds an entry from the rest of a CONST or VAR line: its name is the next word at cursor,
   // the rest of the line is the value (Const) or the description (Var).
   void AddEntry(EntryKind kind, char*& cursor);
-  // Asks for the value of a variable on the console; an empty answer ends the program with 1.
-  void PromptValue(VariableEntry& entry);
 };
 
 class FileList : public OrderedCollection<FileEntry> {};

@@ -1,16 +1,19 @@
-// The command line and the binding of the variables.
+// The command line and the binding of the variables: ParseCommandLine, FindOption, NextParam,
+// BadParameter, BindVariable, DeriveUnderscoreConstant.
 #include "driver/command_line.h"
 
 #include "config/config_reader.h"
 #include "config/text_scan.h"
-#include "driver/program.h"
+#include "driver/prompt.h"
+#include "driver/usage.h"
 #include "platform/heap.h"
-#include "platform/io_failure.h"
+#include "platform/messages.h"
 #include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 namespace {
 
+// The configuration file that is read when no switch names another.
 constexpr char kDefaultConfigFile[] = "Talvek.CFG";
 constexpr char kCommandWord[] = "ADD";
 
@@ -48,7 +51,7 @@ void ParseCommandLine() {
   variables.VisitInOrder([&index](VariableEntry& entry) { BindVariable(entry, index); });
 
   if (count > index) {
-    WriteText(standardOutput, "Fehler: zuviele Parameter");
+    WriteText(standardOutput, message::kTooManyParameters);
     WriteLineEnd(standardOutput);
     CheckIo();
     ShowUsage();
@@ -80,7 +83,7 @@ bool NextParam(int& index, char (&destination)[kTextSize]) {
 }
 
 void BadParameter(const char* text) {
-  WriteText(standardOutput, "Fehlerhafter Parameter: ");
+  WriteText(standardOutput, message::kBadParameter);
   WriteText(standardOutput, text);
   WriteLineEnd(standardOutput);
   CheckIo();
@@ -93,7 +96,7 @@ void BindVariable(VariableEntry& entry, int& index) {
   if (NextParam(index, value)) {
     entry.value = CopyText(value);
   } else {
-    variables.PromptValue(entry);
+    PromptValue(entry);
   }
 }
 

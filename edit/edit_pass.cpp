@@ -1,4 +1,5 @@
-// The edit pass over the target files.
+// The edit pass over the target files: EditAllFiles, EditFile, and the reports of a target that
+// cannot be opened, a faulty template and a failed copy-back.
 #include "edit/edit_pass.h"
 
 #include "config/config_reader.h"
@@ -6,6 +7,7 @@
 #include "edit/line_match.h"
 #include "edit/line_template.h"
 #include "platform/io_failure.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/text_memory.h"
 #include "platform/text_stream.h"
@@ -23,15 +25,8 @@ void WriteMessageLine(const char* message, const char* fileName) {
 }
 
 [[noreturn]] void CopyFailed(const char* fileName) {
-  WriteMessageLine("Fehler beim kopieren von Talvek.TMP auf ", fileName);
+  WriteMessageLine(message::kNotCopied, fileName);
   EndProgram(kExitCopyFailed);
-}
-
-// A faulty template is reported with the FILE line that holds it.
-void PointReportsAt(const FileEntry& entry) {
-  lineNumber = entry.lineNumber;
-  configLine[0] = '\0';
-  if (entry.configLine != nullptr) std::strcpy(configLine, entry.configLine);
 }
 
 // True when the target, opened under whatever name or link, is the temporary file itself. The
@@ -67,12 +62,12 @@ void EditAllFiles() {
 }
 
 void EditFile(const FileEntry& entry) {
-  WriteMessageLine("Bearbeite ", entry.fileName);
+  WriteMessageLine(message::kEditing, entry.fileName);
 
   TextStream target;
   OpenText(target, entry.fileName);
   if (TakeIoFailure() != 0) {
-    WriteMessageLine("Fehler bei \x94" "ffnen von ", entry.fileName);
+    WriteMessageLine(message::kNotOpened, entry.fileName);
     EndProgram(kExitTargetNotOpened);
   }
 
@@ -83,8 +78,10 @@ void EditFile(const FileEntry& entry) {
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
   CheckIo();
   CopyLines(target, temporary, entry.pattern, true);
-  PointReportsAt(entry);
-  WriteExpandedLine(temporary, entry.lineTemplate);
+  // A faulty template is reported with the FILE line that holds it.
+  if (WriteExpandedLine(temporary, entry.lineTemplate) != TemplateResult::Done) {
+    ConfigError(entry.lineNumber, entry.configLine);
+  }
   CopyLines(target, temporary, nullptr, false);
   CloseText(temporary);
   CheckIo();

@@ -1,8 +1,8 @@
-// Line matching against a pattern of TAB-separated segments, or the end marker.
+// Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches.
 #include "edit/line_match.h"
 
 #include "config/text_scan.h"
-#include "platform/io_failure.h"
+#include "platform/process.h"
 #include "platform/text_memory.h"
 
 namespace {

@@ -1,11 +1,11 @@
-// Template expansion. The references are all looked up before anything is written, and the line
-// is then written piece by piece, so that it may grow beyond a text's 255 characters.
+// Template expansion: WriteExpandedLine. The references are all looked up before anything is
+// written, and the line is then written piece by piece, so that it may grow beyond a text's 255
+// characters.
 #include "edit/line_template.h"
 
-#include "config/config_reader.h"
 #include "config/tables.h"
 #include "config/text_scan.h"
-#include "platform/io_failure.h"
+#include "platform/process.h"
 #include "platform/text_memory.h"
 
 namespace {
@@ -23,14 +23,16 @@ const VariableEntry* FindReference(const char* start, const char* end) {
   });
 }
 
-// Goes through the template; with output, writes it expanded, without, only checks it.
-void Expand(const char* lineTemplate, TextStream* output) {
+// Goes through the template; with output, writes it expanded, without, only checks it. Stops at
+// the first reference that fails.
+TemplateResult Expand(const char* lineTemplate, TextStream* output) {
   const char* cursor = lineTemplate;
   for (const char* open = std::strchr(cursor, '['); open != nullptr;
        open = std::strchr(cursor, '[')) {
     const char* close = std::strchr(open + 1, ']');
-    const VariableEntry* entry = close == nullptr ? nullptr : FindReference(open + 1, close);
-    if (entry == nullptr) ConfigError();
+    if (close == nullptr) return TemplateResult::NoClosingBracket;
+    const VariableEntry* entry = FindReference(open + 1, close);
+    if (entry == nullptr) return TemplateResult::UnknownReference;
     if (output != nullptr) {
       for (; cursor < open; ++cursor) WriteChar(*output, *cursor);
       WriteText(*output, entry->value);
@@ -38,14 +40,17 @@ void Expand(const char* lineTemplate, TextStream* output) {
     cursor = close + 1;
   }
   if (output != nullptr) WriteText(*output, cursor);
+  return TemplateResult::Done;
 }
 
 }  // namespace
 
-void WriteExpandedLine(TextStream& output, const char* lineTemplate) {
+TemplateResult WriteExpandedLine(TextStream& output, const char* lineTemplate) {
   if (lineTemplate == nullptr) lineTemplate = "";
-  Expand(lineTemplate, nullptr);
+  TemplateResult result = Expand(lineTemplate, nullptr);
+  if (result != TemplateResult::Done) return result;
   Expand(lineTemplate, &output);
   WriteLineEnd(output);
   CheckIo();
+  return TemplateResult::Done;
 }

@@ -1,7 +1,7 @@
 // Fuzz target of WriteExpandedLine: any template over a table of any names and values. The line
 // written must be the template with each [NAME] replaced by the value of the first entry of that
-// name (a to z ignoring case); a reference that nothing answers, or a "[" without a "]", must end
-// the run as a configuration error (exit code 1) with nothing of the line written.
+// name (a to z ignoring case); a reference that nothing answers, or a "[" without a "]", must be
+// returned as a failure with nothing of the line written.
 // Input: texts separated by NUL, each at most 255 characters: name, value, name, value, ..., and
 // last the template.
 #include "config/tables.h"
@@ -11,8 +11,6 @@
 #include "platform/text_stream.h"
 
 namespace {
-
-constexpr int kExitConfigError = 1;
 
 struct Entry {
   std::string name;
@@ -76,16 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextStream out;
   CreateText(out, "out.txt");
   Require(ioFailure == 0, "creating the output");
-  std::optional<int> end = RunUntilEnd([&] { WriteExpandedLine(out, lineTemplate.c_str()); });
-  if (end) {
-    Require(!expected, "a configuration error for a template that expands");
-    Require(*end == kExitConfigError, "the exit code of a configuration error");
-    CloseStrayHandles();
-    Require(ReadWholeFile("out.txt").empty(), "a line written before the configuration error");
+  TemplateResult result = WriteExpandedLine(out, lineTemplate.c_str());
+  CloseText(out);
+  Require(ioFailure == 0, "closing the output");
+  if (result != TemplateResult::Done) {
+    Require(!expected, "a failure for a template that expands");
+    Require(ReadWholeFile("out.txt").empty(), "a line written for a failing reference");
   } else {
     Require(expected.has_value(), "a line for a template that cannot expand");
-    CloseText(out);
-    Require(ioFailure == 0, "closing the output");
     Require(ReadWholeFile("out.txt") == *expected + "\r\n", "the expanded line");
   }
   variables.Release();

@@ -1,14 +1,7 @@
-// The pending failure code of file and console operations, and its two ways out.
+// The pending failure code of file and console operations: ioFailure, TakeIoFailure.
 #include "platform/io_failure.h"
 
-#include "platform/process.h"
-
 std::int32_t ioFailure = 0;
-
-// Not inlined, so that its return address is the place of the check in its caller.
-[[gnu::noinline]] void CheckIo() {
-  if (ioFailure != 0) RunTimeErrorAt(ioFailure, __builtin_return_address(0));
-}
 
 std::int32_t TakeIoFailure() {
   std::int32_t code = ioFailure;

@@ -1,4 +1,6 @@
-// Start and end of the process, the parameters of the argument text and the run-time error.
+// Start and end of the process (StartUp, EndProgram), the parameters of the argument text
+// (ParameterCount, ParameterText), the run-time error (RunTimeError, RunTimeErrorAt,
+// RunTimeException, CheckIo) and the number formats of its report (FormatHex, FormatDecimal).
 // Holds only system-independent code; the build's own forms come from the layer.
 #include "platform/process.h"
 
@@ -96,6 +98,11 @@ void RunTimeErrorAt(int number, const void* codeAddress) {
 
 void RunTimeException(int number, std::uint32_t location, std::uint32_t exceptionCode) {
   EndWithReport({number & 0xFF, location, true, exceptionCode});
+}
+
+// Not inlined, so that its return address is the place of the check in its caller.
+[[gnu::noinline]] void CheckIo() {
+  if (ioFailure != 0) RunTimeErrorAt(ioFailure, __builtin_return_address(0));
 }
 
 void FormatHex(std::uint32_t value, int digits, char* out) {

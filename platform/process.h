@@ -1,4 +1,5 @@
-// Start and end of the process, the command-line parameters and the run-time error report.
+// Start and end of the process, the command-line parameters, the run-time error report and the
+// check that ends a failed file or console operation with it (CheckIo).
 #pragma once
 
 #include <cstddef>
@@ -26,6 +27,10 @@ bool ParameterText(int index, char (&text)[kTextSize]);
 [[noreturn]] void RunTimeErrorAt(int number, const void* codeAddress);
 // The same, for a processor exception with its code.
 [[noreturn]] void RunTimeException(int number, std::uint32_t location, std::uint32_t exceptionCode);
+
+// Ends the program with a run-time error when a failure is pending in ioFailure
+// (platform/io_failure.h); the report names the place of this call.
+void CheckIo();
 
 // Writes value as exactly digits upper-case hexadecimal digits into out (no terminator).
 void FormatHex(std::uint32_t value, int digits, char* out);

@@ -20,6 +20,7 @@ set(SHARED_TEST_SOURCES
   tests/edit/line_match_test.cpp
   tests/edit/line_template_test.cpp
   tests/edit/copy_back_test.cpp
+  tests/driver/prompt_test.cpp
 )
 
 # The end-to-end suite; it runs each built program in scratch directories.
@@ -27,7 +28,6 @@ set(E2E_TEST_SOURCES
   tests/e2e/harness.cpp
   tests/e2e/e2e_main.cpp
   tests/e2e/cases.cpp
-  tests/e2e/dosbox_differences.cpp
   tests/e2e/program_test.cpp
   tests/e2e/harness_test.cpp
   tests/e2e/edit_test.cpp

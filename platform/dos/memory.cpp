@@ -1,5 +1,5 @@
-// The DOS layer's memory: SystemMoreMemory hands the heap the program's free memory, once;
-// SystemTableLimit is DOS's table limit.
+// The DOS layer's memory: the program's free memory, handed to the heap once, and DOS's table
+// limit. Supplies SystemMoreMemory, SystemTableLimit.
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
 

@@ -1,9 +1,12 @@
-// The DOS layer's process: SystemStartUp with the Ctrl-Break and critical-error handlers,
-// SystemArgumentText, SystemEnd with DOS's report form, SystemCodeLocation.
+// The DOS layer's process: the Ctrl-Break and critical-error handlers, the command tail, DOS's
+// report form and the end. Supplies SystemStartUp, SystemArgumentText, SystemEnd,
+// SystemCodeLocation, and to files.cpp dos_layer::TakeCriticalError.
 #include "platform/process.h"
 
+#include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -48,13 +51,14 @@ void WriteReport(const RunTimeReport& report) {
   int digits = FormatDecimal(static_cast<std::uint32_t>(report.number) & 0xFF, 3, number);
   FormatHex(report.location >> 16, 4, segment);
   FormatHex(report.location & 0xFFFF, 4, offset);
-  WriteOnConsole("Runtime error ");
+  WriteOnConsole(message::kRunTimeError);
   WriteOnConsole(number, digits);
-  WriteOnConsole(" at ");
+  WriteOnConsole(message::kRunTimeErrorAt);
   WriteOnConsole(segment, 4);
-  WriteOnConsole(":");
+  WriteOnConsole(message::kLocationSeparator);
   WriteOnConsole(offset, 4);
-  WriteOnConsole(".\r\n");
+  WriteOnConsole(message::kReportEnd);
+  WriteOnConsole("\r\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/layer.h"
+#include "platform/messages.h"
 #include "platform/os2/host/services.h"
 
 namespace {
@@ -82,18 +83,19 @@ void SystemEnd(int exitCode, const RunTimeReport* report) {
     // Built in a fixed buffer and written in one piece: this also runs from an exception.
     char text[64];
     int length = 0;
-    Append(text, length, "Runtime error ");
+    Append(text, length, message::kRunTimeError);
     length += FormatDecimal(static_cast<std::uint32_t>(report->number), 1, text + length);
-    Append(text, length, " at ");
+    Append(text, length, message::kRunTimeErrorAt);
     FormatHex(report->location, 8, text + length);
     length += 8;
     if (report->hasException) {
-      Append(text, length, " (Exception ");
+      Append(text, length, message::kException);
       FormatHex(report->exceptionCode, 8, text + length);
       length += 8;
-      Append(text, length, ")");
+      Append(text, length, message::kExceptionEnd);
     }
-    Append(text, length, ".\r\n");
+    Append(text, length, message::kReportEnd);
+    Append(text, length, "\r\n");
     os2::ULONG written = 0;
     os2::DosWrite(kStandardErrorHandle, text, static_cast<os2::ULONG>(length), &written);
   }

@@ -94,7 +94,9 @@ TEST_F(ConfigReaderTest, FileOfLfLinesIsOneLine) {
 }
 
 TEST_F(ConfigReaderTest, EndOfTextEndsTheFile) {
-  EXPECT_EQ(Read("CONST A 1\r\n\x1A" "CONST B 2\r\n"), (std::vector<std::string>{"Const|A|1|"}));
+  EXPECT_EQ(Read("CONST A 1\r\n\x1A"
+                 "CONST B 2\r\n"),
+            (std::vector<std::string>{"Const|A|1|"}));
 }
 
 // The report of a configuration error, and its exit code 1.
@@ -140,6 +142,27 @@ TEST_F(ConfigErrorTest, LineNumbersDoNotWrap) {
   config += "FILE x \\E \\\r\n";
   EXPECT_EQ(ReportFor(config),
             "Fehler beim Lesen des Config-Files in Zeile 40000.\r\nFILE x \\E \\\r\n");
+}
+
+TEST(ConfigErrorReport, NamesTheLineItIsGiven) {
+  ScratchDir dir;
+  std::string out = dir.File("out");
+  struct Case {
+    long number;
+    const char* line;
+    std::string report;
+  };
+  for (const Case& c : {Case{12, "  FILE x \\E [NONE]", "Zeile 12.\r\n  FILE x \\E [NONE]\r\n"},
+                        Case{3, nullptr, "Zeile 3.\r\n\r\n"}}) {
+    EXPECT_EXIT(
+        {
+          StartUpWithOutputTo(out);
+          lineNumber = 40;
+          ConfigError(c.number, c.line);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(ReadFileBytes(out), "Fehler beim Lesen des Config-Files in " + c.report) << c.number;
+  }
 }
 
 TEST(ConfigFile, MissingFileIsRunTimeError2) {

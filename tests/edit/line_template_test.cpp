@@ -1,15 +1,12 @@
-// Template expansion: references, plain text, and the configuration error.
+// Template expansion: references, plain text, and the failing references that it returns.
 #include "edit/line_template.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "config/config_reader.h"
 #include "config/tables.h"
-#include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -24,7 +21,7 @@ class LineTemplateTest : public ::testing::Test {
   std::string Expanded(const char* lineTemplate) {
     TextStream out;
     CreateText(out, dir.File("out").c_str());
-    WriteExpandedLine(out, lineTemplate);
+    EXPECT_EQ(WriteExpandedLine(out, lineTemplate), TemplateResult::Done) << lineTemplate;
     CloseText(out);
     return ReadFileBytes(dir.File("out"));
   }
@@ -67,29 +64,33 @@ TEST_F(LineTemplateTest, LineLongerThan255IsWrittenWhole) {
   EXPECT_EQ(Expanded("[LONG]-[LONG]-[LONG]"), value + "-" + value + "-" + value + "\r\n");
 }
 
-TEST_F(LineTemplateTest, UnknownReferenceIsConfigurationError) {
-  std::string out = dir.File("report");
-  std::string temporary = dir.File("tmp");
-  for (const char* lineTemplate : {"[ PATHDIR ]", "[PATH]", "[]", "[A[B]", "SET X=[PATHDIR",
-                                   "ok [PATHDIR] then [MISSING]"}) {
-    EXPECT_EXIT(
-        {
-          StartUpWithOutputTo(out);
-          lineNumber = 12;
-          std::strcpy(configLine, "FILE x \\E t");
-          TextStream stream;
-          CreateText(stream, temporary.c_str());
-          WriteText(stream, "before");
-          WriteLineEnd(stream);
-          CloseText(stream);
-          CreateText(stream, temporary.c_str());
-          WriteExpandedLine(stream, lineTemplate);
-          _exit(99);
-        },
-        ::testing::ExitedWithCode(1), "")
-        << lineTemplate;
-    EXPECT_EQ(ReadFileBytes(out), "Fehler beim Lesen des Config-Files in Zeile 12.\r\nFILE x \\E t\r\n");
-    EXPECT_EQ(ReadFileBytes(temporary), "") << "nothing of the line is written";
+// A failing reference is returned, and nothing of the line reaches the stream: also not when the
+// expansion before it is longer than the stream's 128-byte buffer, which a write as the template
+// goes would have filled and written out.
+TEST_F(LineTemplateTest, FailingReferenceIsReturnedWithNothingWritten) {
+  std::string value(200, 'v');
+  variables.Append(NewVariableEntry("LONG", value.c_str(), EntryKind::Const, nullptr));
+  struct Case {
+    const char* lineTemplate;
+    TemplateResult result;
+  };
+  const std::vector<Case> cases = {
+      {"[ PATHDIR ]", TemplateResult::UnknownReference},
+      {"[PATH]", TemplateResult::UnknownReference},
+      {"[]", TemplateResult::UnknownReference},
+      {"[A[B]", TemplateResult::UnknownReference},
+      {"SET X=[PATHDIR", TemplateResult::NoClosingBracket},
+      {"ok [PATHDIR] then [MISSING]", TemplateResult::UnknownReference},
+      {"[LONG] then [MISSING]", TemplateResult::UnknownReference},
+      {"[LONG][PATHDIR] then [LONG", TemplateResult::NoClosingBracket},
+  };
+  std::string path = dir.File("out");
+  for (const auto& c : cases) {
+    TextStream out;
+    CreateText(out, path.c_str());
+    EXPECT_EQ(WriteExpandedLine(out, c.lineTemplate), c.result) << c.lineTemplate;
+    CloseText(out);
+    EXPECT_EQ(ReadFileBytes(path), "") << "nothing of the line is written: " << c.lineTemplate;
   }
 }
 

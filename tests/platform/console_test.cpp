@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "platform/io_failure.h"
 #include "platform/process.h"
 #include "platform/text_stream.h"
 #include "tests/support/scratch_dir.h"

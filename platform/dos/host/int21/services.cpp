@@ -3,8 +3,8 @@
 // start.S), the program segment prefix and the program's free memory.
 #include "platform/dos/host/services.h"
 
-#include "driver/messages.h"
 #include "platform/dos/host/int21/handlers.h"
+#include "platform/messages.h"
 #include "platform/text_memory.h"
 
 namespace {

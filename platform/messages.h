@@ -1,6 +1,7 @@
 // Every text the programs write, and the version: the one place to change a language or a release.
-// Texts are CP437 bytes (the umlaut of "oeffnen" is 0x94). This header depends on nothing, so every
-// module, the system layers and the tests can take their texts from it.
+// Texts are CP437 bytes (the umlaut of "oeffnen" is 0x94). This header depends on nothing and
+// stands in the lowest folder, so that every module, the system layers and the tests take their
+// texts from it without an include that runs upward.
 // The version comes from the build (the project's version); TALVEK_VERSION must be defined.
 #pragma once
 
@@ -34,15 +35,20 @@ inline constexpr char kPromptEnd[] = ":";
 inline constexpr char kConfigError[] = "Fehler beim Lesen des Config-Files in Zeile ";
 inline constexpr char kConfigErrorEnd[] = ".";
 
-// The edit pass; each is followed by the target's name.
+// The edit pass; each is followed by the target's name. kNotCopied names the temporary file
+// (kTemporaryFile, edit/edit_pass.h).
 inline constexpr char kEditing[] = "Bearbeite ";
-inline constexpr char kNotOpened[] = "Fehler bei \x94" "ffnen von ";
+inline constexpr char kNotOpened[] =
+    "Fehler bei \x94"
+    "ffnen von ";
 inline constexpr char kNotCopied[] = "Fehler beim kopieren von Talvek.TMP auf ";
 
-// The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location, then
-// (a processor exception, OS/2 build) kException, its code and kExceptionEnd; then kReportEnd.
+// The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location (in the DOS
+// build its segment, kLocationSeparator and its offset), then (a processor exception, OS/2 build)
+// kException, its code and kExceptionEnd; then kReportEnd and a line end.
 inline constexpr char kRunTimeError[] = "Runtime error ";
 inline constexpr char kRunTimeErrorAt[] = " at ";
+inline constexpr char kLocationSeparator[] = ":";
 inline constexpr char kException[] = " (Exception ";
 inline constexpr char kExceptionEnd[] = ")";
 inline constexpr char kReportEnd[] = ".";
