@@ -1,32 +1,21 @@
 #!/usr/bin/env bash
-# The DOS program: installs DOSBox, builds TALVEK.COM with the README's command, checks its size,
-# and runs the end-to-end suite against it in DOSBox, several DOSBoxes at once. Fails on any
-# failure.
+# The DOS program: installs DOSBox, builds TALVEK.COM with the README's command (build-dos/; the
+# build fails beyond 32 KiB), runs VECTORS.COM in DOSBox, and runs the end-to-end suite
+# (talvek-e2e of the README's build, build/, built if missing) against TALVEK.COM in DOSBox,
+# several DOSBoxes at once. Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/lib.sh
 
-packages=(cmake g++ make libgtest-dev dosbox)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+need_packages cmake g++ make libgtest-dev dosbox
 
 jobs=$(nproc)
-root=$PWD
-program=$root/build-dos/TALVEK.COM
+root=$talvek_root
+program=$talvek_dos_build/TALVEK.COM
 
 echo "== build TALVEK.COM"
-cmake -S . -B build-dos -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake && cmake --build build-dos
-size=$(stat -c %s "$program")
-echo "TALVEK.COM: $size bytes"
-if ((size > 32768)); then
-  echo "TALVEK.COM is larger than 32 KiB" >&2
-  exit 1
-fi
+build_dos
+echo "TALVEK.COM: $(stat -c %s "$program") bytes"
 
 echo "== the interrupt handlers of TALVEK.COM in DOSBox, raised by VECTORS.COM"
 # DOSBox cannot be driven to a Ctrl-Break or a critical error: VECTORS.COM raises both interrupts
@@ -45,8 +34,8 @@ scratch=$(mktemp -d)
 } >"$scratch/expected"
 mkdir "$scratch/run"
 status=0
-(cd "$scratch/run" && TALVEK_COM="$root/build-dos/VECTORS.COM" "$root/tests/e2e/dosbox-run.sh" \
-  </dev/null >"$scratch/out") || status=$?
+(cd "$scratch/run" && TALVEK_COM="$talvek_dos_build/VECTORS.COM" \
+  "$root/tests/e2e/dosbox-run.sh" </dev/null >"$scratch/out") || status=$?
 if ((status != 255)) || ! cmp -s "$scratch/expected" "$scratch/out"; then
   cat "$scratch/out" >&2
   echo "VECTORS.COM ended with $status and the output above, not as expected" >&2
@@ -56,8 +45,7 @@ rm -rf "$scratch"
 echo "VECTORS.COM: every check holds"
 
 echo "== build the end-to-end suite"
-cmake -S . -B build
-cmake --build build -j"$jobs" --target talvek-e2e
+build_main talvek-e2e
 
 echo "== end-to-end suite against TALVEK.COM in DOSBox"
 # Each DOSBox takes a processor of its own at full speed: one shard of the suite per processor,
@@ -68,7 +56,7 @@ trap 'rm -rf "$logs"' EXIT
 pids=()
 for ((shard = 0; shard < shards; shard++)); do
   GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
-    build/talvek-e2e --program="$root/tests/e2e/dosbox-run.sh" --build=dosbox \
+    "$talvek_build/talvek-e2e" --program="$root/tests/e2e/dosbox-run.sh" --build=dosbox \
     --environment=TALVEK_COM="$program" >"$logs/$shard.log" 2>&1 &
   pids+=($!)
 done
