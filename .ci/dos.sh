@@ -71,5 +71,7 @@ cat "$logs"/*.log | awk '
   /^\[  PASSED  \] [0-9]+ test/ { passed += $4 }
   /^\[  SKIPPED \] [0-9]+ test/ { skipped += $4 }
   /^\[  FAILED  \] [0-9]+ test/ { failures += $4 }
-  END { printf "%d passed, %d skipped (each with its reason), %d failed\n", passed, skipped, failures }'
+  END {
+    printf "%d passed, %d skipped (each with its reason), %d failed\n", passed, skipped, failures
+  }'
 exit $failed
