@@ -120,7 +120,11 @@ const std::vector<ProgramCase>& Cases() {
                .input = Input::Terminal,
                .output = Output::Terminal,
                .script = {{kBanner, "\x04"}}},
-       .expect = Refused("SETUP.CFG", {})},
+       .expect = Refused("SETUP.CFG", {}),
+       .differences = {{.where = Host::Wine,
+                        .why = "Wine's console ends its input with Ctrl-Z and Enter, not with "
+                               "Ctrl-D, which the terminal of the other builds needs",
+                        .skip = true}}},
 
       // Values and answers.
       {.name = "answer piped with LF alone keeps the LF",
@@ -219,7 +223,11 @@ const std::vector<ProgramCase>& Cases() {
                .inspect = [](const std::string& directory) { chmod(directory.c_str(), 0755); }},
        .expect = DosRunTimeError(Announce({"AUTOEXEC.BAT"}), 5),
        .differences = {{.where = Build::Os2,
-                        .outcome = Os2RunTimeError(Announce({"AUTOEXEC.BAT"}), 5)}}},
+                        .outcome = Os2RunTimeError(Announce({"AUTOEXEC.BAT"}), 5)},
+                       {.where = Host::Wine,
+                        .why = "Wine's server creates the program's files with the powers of the "
+                               "user who started it, which may write into a read-only folder",
+                        .skip = true}}},
       // The message's umlaut is the byte 94h of code page 437, which a UTF-8 terminal cannot show.
       {.name = "target not there",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
