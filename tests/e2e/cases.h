@@ -100,6 +100,9 @@ struct Difference {
 // Reasons that cases of several tables share.
 inline constexpr char kWineHasNoFullDisk[] =
     "Wine reports the host's file-size limit as a general failure (31), not as a full disk";
+inline constexpr char kDosBoxCreateRefusedIsNotFound[] =
+    "DOSBox reports a create that the host refuses as file not found (2), where DOS refuses it "
+    "with access denied (5)";
 
 // ---- What a host does to every case of a kind, without a difference of the case's own.
 

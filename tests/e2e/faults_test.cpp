@@ -139,8 +139,7 @@ const std::vector<ProgramCase>& Cases() {
        .expect = DosRunTimeError(Announce({"a.txt"}), 5),
        .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(Announce({"a.txt"}), 5)},
                        {.where = Host::DosBox,
-                        .why = "DOSBox reports a create that the host refuses as file not found "
-                               "(2), where DOS refuses a read-only file with access denied (5)",
+                        .why = kDosBoxCreateRefusedIsNotFound,
                         .outcome = DosRunTimeError(Announce({"a.txt"}), 2)}}},
       {.name = "target in a missing directory",
        .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", "FILE nodir/t.txt \\E NEW\r\n"}}},
