@@ -1,9 +1,11 @@
-// The edit pass over the target files: EditAllFiles, EditFile, and the reports of a target that
-// cannot be opened, a faulty template and a failed copy-back.
+// The edit pass over the target files: EditAllFiles, EditFile, the finishing of a copy-back that an
+// earlier run left unfinished, and the reports of a target that cannot be opened, a faulty
+// template and a failed copy-back.
 #include "edit/edit_pass.h"
 
 #include "config/config_reader.h"
 #include "edit/copy_back.h"
+#include "edit/copy_record.h"
 #include "edit/line_match.h"
 #include "edit/line_template.h"
 #include "platform/io_failure.h"
@@ -23,21 +25,38 @@ void WriteMessageLine(const char* message, const char* fileName) {
   CheckIo();
 }
 
-[[noreturn]] void CopyFailed(const char* fileName) {
+// Reports a copy-back that did not give kCopyDone and ends the program. After a target that could
+// not be created or was filled only in part, the temporary file holds the whole new text: the
+// report then says so and what to do.
+[[noreturn]] void CopyFailed(const char* fileName, int result) {
   WriteMessageLine(message::kNotCopied, fileName);
+  if (result == kCopyDestinationNotCreated || result == kCopyDiskFull) {
+    WriteMessageLine(message::kNewTextKept, fileName);
+  }
   EndProgram(kExitCopyFailed);
 }
 
-// True when the target, opened under whatever name or link, is the temporary file itself. The
-// temporary file is never reached through a link: one of that name is refused when it is created.
-bool IsTemporaryFile(const TextStream& target) {
-  TextStream temporary;
-  OpenText(temporary, kTemporaryFile, LinkRule::Refuse);
+// True when the target, opened under whatever name or link, is the file of that name in the
+// current directory. Those files are never reached through a link: they are refused when created.
+bool IsFile(const TextStream& target, const char* name) {
+  TextStream own;
+  OpenText(own, name, LinkRule::Refuse);
   if (TakeIoFailure() != 0) return false;
-  bool same = SameFile(target, temporary);
-  CloseText(temporary);
+  bool same = SameFile(target, own);
+  CloseText(own);
   TakeIoFailure();
   return same;
+}
+
+// Finishes the copy-back that the record names, when a run ended before it was done, and removes
+// the record. When it fails again, the record stays for the next run.
+void FinishInterruptedCopy() {
+  char target[kTextSize];
+  if (!ReadCopyRecord(target)) return;
+  WriteMessageLine(message::kFinishingCopy, target);
+  int result = CopyFile(kTemporaryFile, target);
+  if (result != kCopyDone) CopyFailed(target, result);
+  RemoveCopyRecord();
 }
 
 // Copies lines of target to the temporary file, every byte of each: with untilMatch up to and
@@ -57,6 +76,7 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
 }  // namespace
 
 void EditAllFiles() {
+  FinishInterruptedCopy();
   files.VisitInOrder([](const FileEntry& entry) { EditFile(entry); });
 }
 
@@ -70,8 +90,11 @@ void EditFile(const FileEntry& entry) {
     EndProgram(kExitTargetNotOpened);
   }
 
-  // The temporary file cannot be edited through itself: its content would be lost.
-  if (IsTemporaryFile(target)) CopyFailed(entry.fileName);
+  // Neither the temporary file nor the record can be edited through itself: the content would be
+  // lost.
+  if (IsFile(target, kTemporaryFile) || IsFile(target, kCopyRecordFile)) {
+    CopyFailed(entry.fileName, kCopySameName);
+  }
 
   TextStream temporary;
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
@@ -87,5 +110,10 @@ void EditFile(const FileEntry& entry) {
   CloseText(target);
   CheckIo();
 
-  if (CopyFile(kTemporaryFile, entry.fileName) != kCopyDone) CopyFailed(entry.fileName);
+  // From the record's end to its removal a run ended at any moment leaves the copy-back to the
+  // next run. A target filled only in part keeps the record; one that was not touched needs none.
+  WriteCopyRecord(entry.fileName);
+  int result = CopyFile(kTemporaryFile, entry.fileName);
+  if (result != kCopyDiskFull) RemoveCopyRecord();
+  if (result != kCopyDone) CopyFailed(entry.fileName, result);
 }

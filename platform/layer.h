@@ -30,6 +30,9 @@ IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uin
 // Writes count bytes; done receives what the system took (it may be less: a full disk).
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
 IoCode SystemClose(FileHandle handle);
+// Removes a file by its name; a name that is a symbolic link removes the link. A read-only file or
+// a directory is not removed (access denied).
+IoCode SystemDelete(const char* name);
 
 // True when the two open handles reach the same file, whatever names or links led to it.
 bool SystemSameFile(FileHandle first, FileHandle second);

@@ -1,5 +1,6 @@
 // The DOS layer's files over the handle calls: SystemOpen, SystemCreate, SystemRead, SystemWrite,
-// SystemClose, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
+// SystemClose, SystemDelete, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
+// SystemSetStamp.
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
 
@@ -91,6 +92,8 @@ IoCode SystemClose(FileHandle handle) {
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
   return Stored(dos::CloseFile(dosHandle));
 }
+
+IoCode SystemDelete(const char* name) { return Stored(dos::DeleteFile(name)); }
 
 bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;

@@ -1,7 +1,7 @@
 // The OS/2 build's files: open, create, read, write and close by handle, the standard handles,
 // write-through by handle type, and the last-write stamp, through the control program services.
-// Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite, SystemClose, SystemIsStandardHandle,
-// SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
+// Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite, SystemClose, SystemDelete,
+// SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
 
@@ -68,6 +68,8 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
 }
 
 IoCode SystemClose(FileHandle handle) { return Stored(os2::DosClose(handle)); }
+
+IoCode SystemDelete(const char* name) { return Stored(os2::DosDelete(name)); }
 
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= 2; }
 

@@ -14,7 +14,8 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 }  // namespace
 
 const HostCalls realHostCalls = {
-    OpenFile, ::read, ::write, ::close, ::fstat, ::ftruncate, ::futimens, ::mmap, ExitProcess,
+    OpenFile, ::read, ::write, ::close, ::unlink, ::fstat, ::ftruncate, ::futimens, ::mmap,
+    ExitProcess,
 };
 
 HostCalls hostCalls = realHostCalls;

@@ -20,6 +20,8 @@ const std::string kNotOpened =
     "Fehler bei \x94"
     "ffnen von ";
 const std::string kNotCopied = "Fehler beim kopieren von Talvek.TMP auf ";
+const std::string kNewTextKept =
+    "Talvek.TMP enth\x84lt den neuen Text: erneut starten oder Talvek.TMP kopieren auf ";
 const std::string kWineShowsLinksAsFiles =
     "Wine shows a symbolic link of the host as the file it leads to: the link that Windows "
     "refuses cannot be made here";
@@ -296,7 +298,8 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "read-only target cannot be created",
        .arguments = {"ADD"},
        .files = {{"Talvek.CFG", EditOfT("\\E", "NEW")}, {"t.txt", ScratchFile("A\r\n", 0444)}},
-       .expect = {.out = kAnnounce + kNotCopied + "t.txt\r\n", .exitCode = 255},
+       .expect = {.out = kAnnounce + kNotCopied + "t.txt\r\n" + kNewTextKept + "t.txt\r\n",
+                  .exitCode = 255},
        .filesAfter = {{{"Talvek.CFG", EditOfT("\\E", "NEW")},
                        {"t.txt", "A\r\n"},
                        {"Talvek.TMP", "A\r\nNEW\r\n"}}}},

@@ -26,6 +26,8 @@ const std::string kNotOpened =
     "Fehler bei \x94"
     "ffnen von ";
 const std::string kNotCopied = "Fehler beim kopieren von Talvek.TMP auf ";
+const std::string kNewTextKept =
+    "Talvek.TMP enth\x84lt den neuen Text: erneut starten oder Talvek.TMP kopieren auf ";
 
 std::string Announce(const std::vector<std::string>& names) {
   std::string text = kBanner;
@@ -103,7 +105,9 @@ const std::vector<ProgramCase>& Cases() {
        .files = {{"Talvek.CFG", kTwoEdits},
                  {"a.txt", "A\r\n"},
                  {"b.txt", ScratchFile("B\r\n", 0444)}},
-       .expect = {.out = Announce({"a.txt", "b.txt"}) + kNotCopied + "b.txt\r\n", .exitCode = 255},
+       .expect = {.out = Announce({"a.txt", "b.txt"}) + kNotCopied + "b.txt\r\n" + kNewTextKept +
+                         "b.txt\r\n",
+                  .exitCode = 255},
        .filesAfter = {{{"Talvek.CFG", kTwoEdits},
                        {"a.txt", "A\r\nNEW\r\n"},
                        {"b.txt", "B\r\n"},

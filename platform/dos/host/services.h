@@ -58,6 +58,9 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done);
 // INT 21h AH=3Eh: closes a handle.
 ErrorCode CloseFile(Handle handle);
+// INT 21h AH=41h: deletes a file by its name (at most 79 characters); a read-only file or a
+// directory is refused (access denied).
+ErrorCode DeleteFile(const char* name);
 // INT 21h AX=4400h: the device information word of a handle.
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information);
 // INT 21h AX=5700h: the last-write time (CX) and date (DX) of an open file, packed FAT form.

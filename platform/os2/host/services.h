@@ -157,6 +157,8 @@ APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual);
 // Writes count bytes; actual receives what the file took: on a full disk, less, without an error.
 APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual);
 APIRET DosClose(HFILE file);
+// Deletes a file by its name; a read-only file or a directory is refused (access denied).
+APIRET DosDelete(const char* fileName);
 // The kind of a handle (kHandleType...) and, for a device, its attribute word (0 on both hosts).
 APIRET DosQueryHType(HFILE file, ULONG* type, ULONG* deviceAttribute);
 // Level kFileInfoStandard: a FileStatus3. The POSIX host keeps no creation date: 0 there.

@@ -337,6 +337,20 @@ ErrorCode CloseFile(Handle handle) {
   return verdict == kRetry ? kNoError : static_cast<ErrorCode>(verdict);
 }
 
+ErrorCode DeleteFile(const char* name) {
+  CheckBreak();
+  if (std::strlen(name) > kNameLimit) return kPathNotFound;
+  struct stat status;
+  if (::lstat(name, &status) == 0 && (S_ISDIR(status.st_mode) || IsReadOnlyFile(status))) {
+    return kAccessDenied;
+  }
+  for (;;) {
+    if (hostCalls.unlink(name) == 0) return kNoError;
+    int verdict = JudgeHostError(errno, name, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+}
+
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
   CheckBreak();
   int fd = HostDescriptor(handle);

@@ -238,6 +238,18 @@ APIRET DosClose(HFILE file) {
   return kNoError;
 }
 
+APIRET DosDelete(const char* fileName) {
+  if (std::strlen(fileName) > kMaxPathLength) return kErrorFilenameExceedRange;
+  struct stat status {};
+  if (lstat(fileName, &status) == 0 &&
+      (S_ISDIR(status.st_mode) || (status.st_mode & S_IWUSR) == 0)) {
+    return kErrorAccessDenied;
+  }
+  if (hostCalls.unlink(fileName) == 0) return kNoError;
+  if (errno == ENOENT) return DirectoryOfExists(fileName) ? kErrorFileNotFound : kErrorPathNotFound;
+  return ErrorCode(errno);
+}
+
 APIRET DosQueryHType(HFILE file, ULONG* type, ULONG* deviceAttribute) {
   *type = 0;
   *deviceAttribute = 0;

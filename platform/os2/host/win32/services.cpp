@@ -182,6 +182,11 @@ APIRET DosClose(HFILE file) {
   return kNoError;
 }
 
+APIRET DosDelete(const char* fileName) {
+  if (std::strlen(fileName) > kMaxPathLength) return kErrorFilenameExceedRange;
+  return DeleteFileA(fileName) ? kNoError : static_cast<APIRET>(GetLastError());
+}
+
 APIRET DosQueryHType(HFILE file, ULONG* type, ULONG* deviceAttribute) {
   *type = 0;
   *deviceAttribute = 0;
