@@ -4,16 +4,9 @@
 # project root; installs strace and time when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/lib.sh
 
-packages=(strace time)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+need_packages cmake g++ make strace time
 
 echo "== benchmark, quick mode"
 bench/run.sh --quick

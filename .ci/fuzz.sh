@@ -7,25 +7,18 @@
 #   FUZZ_SECONDS=600 bash .ci/fuzz.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
+source .ci/lib.sh
+root=$talvek_root
 
-packages=(cmake make clang libclang-rt-dev)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+need_packages cmake make clang libclang-rt-dev
 
 seconds=${FUZZ_SECONDS:-30}
-targets=(fuzz_config_reader fuzz_read_line fuzz_line_match fuzz_line_template
-  fuzz_parameters_dos fuzz_parameters_os2)
 
 echo "== build the fuzz targets"
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-fuzz -j"$(nproc)"
+# Every target that fuzz/CMakeLists.txt defines, one a line.
+mapfile -t targets <build-fuzz/targets.txt
 
 echo "== run each fuzz target for ${seconds} seconds"
 mkdir -p build-fuzz/logs

@@ -1,61 +1,60 @@
 #!/usr/bin/env bash
-# Memcheck: builds without sanitizers in build-valgrind/ and runs both unit-test programs and the
-# end-to-end suite of both programs under valgrind's memcheck; fails on any error it reports.
-# The programs never release their tables (the process end frees everything), so leaks are not
-# looked for. Runs of the end-to-end suite go through a wrapper that starts the program under
-# memcheck with its reports in build-valgrind/memcheck/, so that its own output stays the
-# program's; a case that needs an address-space limit is skipped, as for a sanitized build.
+# Memcheck: runs the unit-test program of every build and the end-to-end suite of every program
+# of the README's build (build/, without sanitizers; built if missing) under valgrind's memcheck;
+# fails on any error it reports. The programs never release their tables (the process end frees
+# everything), so leaks are not looked for. Runs of the end-to-end suite go through a wrapper that
+# starts the program under memcheck with its reports in build/memcheck/, so that its own output
+# stays the program's; a case that needs an address-space limit is skipped, as for a sanitized
+# build. The wrappers and each run's output are in build/memcheck/ as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/lib.sh
 
-packages=(cmake g++ make libgtest-dev valgrind)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+need_packages cmake g++ make libgtest-dev valgrind
 
-build=build-valgrind
-reports=$PWD/$build/memcheck
+build=$talvek_build
+reports=$build/memcheck
 memcheck=(valgrind -q --tool=memcheck --error-exitcode=99 --leak-check=no --track-origins=yes)
 
 echo "== build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
+build_main all
+if grep -q '^TALVEK_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
+  echo "valgrind: $build is built with the sanitizers, which memcheck cannot run" >&2
+  exit 1
+fi
 rm -rf "$reports"
 mkdir -p "$reports"
 
 # The OS/2 build's tests of processor exceptions make faults on purpose (a write through null, a
 # stack that cannot grow, a write that the handler allows and resumes). Memcheck counts each as an
 # error even when the program's handler takes it, and cannot resume the write: they are left out.
-declare -A unitFilter=([dos]='*' [os2]='-Exceptions.*')
+declare -A unitFilter=([os2]='-Exceptions.*')
 # Memcheck's own start takes the lowest free descriptors, so that a program started with standard
 # output closed finds it open: those cases are left out.
 e2eFilter='-*standard_output_closed*'
 
-# The four runs go side by side, each with its own log.
+# The runs go side by side, two per system, each with its own log.
 names=()
 pids=()
-for sys in dos os2; do
+outputs=()
+for sys in "${talvek_systems[@]}"; do
   names+=("unit tests of the $sys build")
+  outputs+=("$reports/unit-$sys.out")
   "${memcheck[@]}" --trace-children=yes --log-file="$reports/unit-$sys.%p.log" \
-    "$build/talvek-$sys-tests" --gtest_brief=1 --gtest_filter="${unitFilter[$sys]}" \
-    >"$build/unit-$sys.out" 2>&1 &
+    "$build/talvek-$sys-tests" --gtest_brief=1 --gtest_filter="${unitFilter[$sys]:-*}" \
+    >"${outputs[-1]}" 2>&1 &
   pids+=($!)
 
-  wrapper=$PWD/$build/talvek-$sys-memcheck
+  wrapper=$reports/talvek-$sys-memcheck
   printf '#!/bin/sh\nexec %s --log-file=%s/e2e-%s.%%p.log %s "$@"\n' \
-    "${memcheck[*]}" "$reports" "$sys" "$PWD/$build/talvek-$sys" >"$wrapper"
+    "${memcheck[*]}" "$reports" "$sys" "$build/talvek-$sys" >"$wrapper"
   chmod +x "$wrapper"
   names+=("end-to-end suite of the $sys build")
+  outputs+=("$reports/e2e-$sys.out")
   "$build/talvek-e2e" --program="$wrapper" --build="$sys" --sanitized --gtest_brief=1 \
-    --gtest_filter="$e2eFilter" >"$build/e2e-$sys.out" 2>&1 &
+    --gtest_filter="$e2eFilter" >"${outputs[-1]}" 2>&1 &
   pids+=($!)
 done
-outputs=("$build/unit-dos.out" "$build/e2e-dos.out" "$build/unit-os2.out" "$build/e2e-os2.out")
 
 failed=0
 for i in "${!pids[@]}"; do

@@ -1,21 +1,15 @@
 #!/usr/bin/env bash
 # The Windows console program: installs the cross compiler and Wine, builds talvek.exe with the
-# README's command, and runs the end-to-end suite against it under Wine. Fails on any failure.
+# README's command, and runs the end-to-end suite (talvek-e2e of the README's build, build/, built
+# if missing) against it under Wine. Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source .ci/lib.sh
 
-packages=(cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine wine64)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+need_packages cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine wine64
 
 jobs=$(nproc)
-root=$PWD
+root=$talvek_root
 program=$root/build-windows/talvek.exe
 
 echo "== build talvek.exe"
@@ -29,8 +23,7 @@ if x86_64-w64-mingw32-objdump -p "$program" | grep -i "DLL Name" |
 fi
 
 echo "== build the end-to-end suite"
-cmake -S . -B build-win-e2e
-cmake --build build-win-e2e -j"$jobs" --target talvek-e2e
+build_main talvek-e2e
 
 echo "== end-to-end suite against talvek.exe under Wine"
 work=$(mktemp -d)
@@ -47,5 +40,5 @@ wineserver -w
 wineserver -p
 wine "$program" </dev/null >/dev/null 2>&1 || true
 
-build-win-e2e/talvek-e2e --program="$root/tests/e2e/wine-run.sh" --build=win32 \
+"$talvek_build/talvek-e2e" --program="$root/tests/e2e/wine-run.sh" --build=win32 \
   --environment=TALVEK_EXE="$program" --environment=WINEPREFIX="$WINEPREFIX"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Benchmark of both programs: wall time, peak resident memory and system calls of an edit, side by
-# side with GNU sed -i doing the same insertion and with the floor of the 128-byte rule
-# (talvek-floor), printed as one table per run, followed by the targets and whether each is met.
+# Benchmark of the program of every system (talvek-dos, ...): wall time, peak resident memory and
+# system calls of an edit, side by side with GNU sed -i doing the same insertion and with the floor
+# of the 128-byte rule (talvek-floor), printed as one table per run, followed by the targets and
+# whether each is met.
 #
 #   bench/run.sh [--quick] [--runs N] [--build-dir DIR] [--work-dir DIR]
 #
@@ -17,8 +18,10 @@
 # file that is not what it must be); a missed target is reported in the table, not in the exit
 # code.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/../.ci/lib.sh
+source "$(dirname "$0")/../.ci/lib.sh"
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$talvek_root
 quick=0
 runs=9
 build="$root/build-bench"
@@ -58,11 +61,9 @@ if setarch -R true 2>/dev/null; then fixed_layout=(setarch -R); fi
 
 echo "building in $build (Release)" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target talvek-dos talvek-os2 >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${talvek_programs[@]}" >/dev/null
 cmake -S "$root/bench" -B "$build/bench-floor" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/bench-floor" >/dev/null
-dos="$build/talvek-dos"
-os2="$build/talvek-os2"
 floor="$build/bench-floor/talvek-floor"
 
 if [[ -z $work ]]; then
@@ -112,9 +113,10 @@ readonly kLine='SET TOOLS=C:\TOOLS'
 readonly kLineSed='SET TOOLS=C:\\TOOLS'
 
 # ---------------------------------------------------------------------------------------------
-# Subjects: a subject is a function that does one whole run through RunCommand, which the measuring
-# passes wrap; every run happens in $run. A Prepare function puts the files in place before each
-# run, a Check function tells whether the run edited them as it must.
+# Subjects: a subject is one of the programs (talvek-dos, ...), run as "program ADD", or a function
+# Subject...; either does one whole run through RunCommand, which the measuring passes wrap; every
+# run happens in $run. A Prepare function puts the files in place before each run, a Check function
+# tells whether the run edited them as it must.
 
 mode=plain
 count=0
@@ -142,8 +144,11 @@ PrepareSingle() {
 }
 CheckSingle() { cmp -s "$run/t.txt" "$work/pristine/$case_file.expected"; }
 
-SubjectDos() { RunCommand "$dos" ADD; }
-SubjectOs2() { RunCommand "$os2" ADD; }
+# Run subject: one whole run of the subject.
+Run() {
+  if [[ $1 == Subject* ]]; then "$1"; else RunCommand "$build/$1" ADD; fi
+}
+
 SubjectFloor() { RunCommand "$floor" t.txt Talvek.TMP "$kLine"; }
 SubjectSed() { RunCommand sed -i "$case_sed" t.txt; }
 
@@ -200,19 +205,19 @@ MeasureCase() {
   for subject in "${subjects[@]}"; do
     $prepare
     mode=plain
-    $subject || fail "$key: $subject failed"
+    Run "$subject" || fail "$key: $subject failed"
     $check || fail "$key: $subject did not produce the expected file"
 
     $prepare
     rm -f "$work/measure"/*
     mode=memory
-    $subject || fail "$key: $subject failed when measuring memory"
+    Run "$subject" || fail "$key: $subject failed when measuring memory"
     memory[$key|$subject]=$(cat "$work/measure"/* | sort -n | tail -1)
 
     $prepare
     rm -f "$work/measure"/*
     mode=calls
-    $subject || fail "$key: $subject failed when counting system calls"
+    Run "$subject" || fail "$key: $subject failed when counting system calls"
     # perf: "count,,raw_syscalls:sys_enter,..."; strace -c: "100.00 seconds usecs calls ... total"
     calls[$key|$subject]=$(awk -F'[, ]+' '
       /raw_syscalls:sys_enter/ { sum += $1 } $NF == "total" { sum += $4 } END { print sum }' \
@@ -227,7 +232,7 @@ MeasureCase() {
       $prepare
       sync
       start=${EPOCHREALTIME/./}
-      { time $subject 2>/dev/null; } 2>"$work/measure/time" || fail "$key: $subject failed"
+      { time Run "$subject" 2>/dev/null; } 2>"$work/measure/time" || fail "$key: $subject failed"
       end=${EPOCHREALTIME/./}
       roundTime[$subject]=$((end - start))
       roundProcessor[$subject]=$(awk '{ print ($1 + $2) * 1000000 }' "$work/measure/time")
@@ -271,7 +276,7 @@ for ((i = 1; i <= kTypicalCount; ++i)); do
     "$work/pristine/typical$i" "$work/pristine/typical$i.expected"
 done
 
-single_subjects=(SubjectDos SubjectOs2 SubjectSed SubjectFloor)
+single_subjects=("${talvek_programs[@]}" SubjectSed SubjectFloor)
 patterns=(last end)
 for size in "${sizes[@]}"; do
   for pattern in "${patterns[@]}"; do
@@ -289,13 +294,14 @@ for size in "${sizes[@]}"; do
 done
 echo "measuring the typical installation run" >&2
 MeasureCase typical PrepareTypical CheckTypical SubjectSedTypical \
-  SubjectDos SubjectOs2 SubjectSedTypical
+  "${talvek_programs[@]}" SubjectSedTypical
 
 # ---------------------------------------------------------------------------------------------
 # The table.
 
-declare -A label=([SubjectDos]=talvek-dos [SubjectOs2]=talvek-os2 [SubjectSed]="sed -i"
-                  [SubjectFloor]="floor (128/2048)" [SubjectSedTypical]="sed -i, 5 runs")
+# A program's label is its name.
+declare -A label=([SubjectSed]="sed -i" [SubjectFloor]="floor (128/2048)"
+                  [SubjectSedTypical]="sed -i, 5 runs")
 Ms() { awk -v us="$1" 'BEGIN { printf "%.2f", us / 1000 }'; }
 WholeMs() { awk -v us="$1" 'BEGIN { printf "%.0f", us / 1000 }'; }
 Fixed2() { awk -v x="$1" 'BEGIN { printf "%.2f", x }'; }
@@ -308,7 +314,7 @@ CaseName() {
 # Row name bytes key subject reference: one line of the table.
 Row() {
   local k="$3|$4" ref="$3|$5"
-  echo "| $1 | ${label[$4]} | $(Ms "${wall[$k]}") | $(Fixed2 "${wallRatio[$k]}") |" \
+  echo "| $1 | ${label[$4]:-$4} | $(Ms "${wall[$k]}") | $(Fixed2 "${wallRatio[$k]}") |" \
     "$(WholeMs "${cpu[$k]}") | $(Fixed2 "${cpuRatio[$k]}") |" \
     "${memory[$k]} | ${calls[$k]} | $(PerMiB "${calls[$k]}" "$2") |" \
     "$(Signed $((${calls[$k]} - ${calls[$ref]}))) |"
@@ -333,7 +339,7 @@ for size in "${sizes[@]}"; do
     done
   done
 done
-for subject in SubjectDos SubjectOs2 SubjectSedTypical; do
+for subject in "${talvek_programs[@]}" SubjectSedTypical; do
   Row "5 targets of 4 KiB" $((kTypicalCount * 4096)) typical "$subject" SubjectSedTypical
 done
 echo
@@ -354,8 +360,8 @@ Verdict() { if awk -v ok="$1" 'BEGIN { exit !ok }'; then echo met; else echo MIS
 echo
 echo "Targets ($(SizeName "$large") against $(SizeName "$small")):"
 echo
-for subject in SubjectDos SubjectOs2; do
-  program=${label[$subject]}
+for subject in "${talvek_programs[@]}"; do
+  program=$subject
   growth=$((${memory["$large last|$subject"]} - ${memory["$small last|$subject"]}))
   echo "- $program, memory: peak RSS at $(SizeName "$large") $(Signed "$growth") KiB over" \
     "$(SizeName "$small") (at most +64): $(Verdict $((growth <= 64)))"

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Builds both programs and runs the demonstration: each program edits a scratch copy of the
-# sample files in this folder (the checkout is never changed) and each file is shown as a diff.
+# Builds the program of every system and runs the demonstration: each program edits a scratch copy
+# of the sample files in this folder (the checkout is never changed) and each file is shown as a
+# diff.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" >/dev/null
-cmake --build "$root/build" -j"$(nproc)" --target talvek-dos talvek-os2 >/dev/null
+# shellcheck source=SCRIPTDIR/../.ci/lib.sh
+source "$(dirname "$0")/../.ci/lib.sh"
+root=$talvek_root
+build_main "${talvek_programs[@]}" >/dev/null
 
 samples=(AUTOEXEC.BAT CONFIG.SYS WERKZEUG.INI)
-for build in dos os2; do
+for program in "${talvek_programs[@]}"; do
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   cp "$root/examples/Talvek.CFG" "${samples[@]/#/$root/examples/}" "$work"
-  echo "=== talvek-$build ADD D: My_Tools   (in a scratch copy of examples/)"
+  echo "=== $program ADD D: My_Tools   (in a scratch copy of examples/)"
   status=0
-  (cd "$work" && "$root/build/talvek-$build" ADD D: My_Tools) || status=$?
+  (cd "$work" && "$talvek_build/$program" ADD D: My_Tools) || status=$?
   echo "=== exit code $status"
   for file in "${samples[@]}"; do
     diff -u --label "$file before" --label "$file after" \

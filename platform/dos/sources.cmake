@@ -1,8 +1,14 @@
-# The layer of this system and the stand-in of its services (paths from the project's root).
+# The DOS layer (paths from the project's root), read through cmake/systems.cmake.
+
+# The layer itself, the same over every host.
 set(DOS_LAYER_SOURCES
   platform/dos/files.cpp
   platform/dos/process.cpp
   platform/dos/memory.cpp
+)
+
+# The DOS services over POSIX: talvek-dos.
+set(DOS_POSIX_SOURCES
   platform/dos/host/posix/services.cpp
 )
 

@@ -1,27 +1,65 @@
-// Running one table case of the end-to-end suite.
+// Running one table case of the end-to-end suite: its expectation for the program under test, the
+// checks of the case as a table entry, and the program's texts that the cases expect.
 #include "tests/e2e/cases.h"
 
 #include <cstdio>
 
-Outcome DosRunTimeError(const std::string& outBefore, int number) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%03d", number);
-  return {.out = outBefore + "Runtime error " + digits + " at " + kDosLocation + ".\r\n",
-          .exitCode = number};
-}
-
-Outcome Os2RunTimeError(const std::string& outBefore, int number) {
-  return {.out = outBefore,
-          .err = "Runtime error " + std::to_string(number) + " at " + kOs2Location + ".\r\n",
-          .exitCode = number};
-}
-
 namespace {
 
-const Outcome& ExpectedFor(const ProgramCase& c, Build build) {
-  if (build == Build::Dos && c.dos) return *c.dos;
-  if (build == Build::Os2 && c.os2) return *c.os2;
-  return c.expect;
+constexpr char kLineEnd[] = "\r\n";
+
+std::string Line(const std::string& text) { return text + kLineEnd; }
+
+std::string Report(const std::string& number, const char* location, const std::string& exception) {
+  std::string report = message::kRunTimeError + number + message::kRunTimeErrorAt + location;
+  if (!exception.empty()) report += message::kException + exception + message::kExceptionEnd;
+  return Line(report + message::kReportEnd);
+}
+
+std::string WhereName(const Where& where) {
+  if (where == Where(Build::Dos)) return "the DOS build";
+  if (where == Where(Build::Os2)) return "the OS/2 build";
+  if (where == Where(Host::Native)) return "the native host";
+  if (where == Where(Host::Wine)) return "Wine";
+  return "DOSBox";
+}
+
+const Difference* DifferenceAt(const ProgramCase& c, const Where& where) {
+  for (const Difference& difference : c.differences) {
+    if (difference.where == where) return &difference;
+  }
+  return nullptr;
+}
+
+// A file stated as changed to the bytes it is given with, or empty.
+std::string Restated(const std::map<std::string, ScratchFile>& given, const FileChanges& changes) {
+  for (const auto& [name, after] : changes) {
+    auto file = given.find(name);
+    if (after && file != given.end() && file->second.bytes == *after) {
+      return name + " is stated as changed to the bytes it is given with";
+    }
+  }
+  return "";
+}
+
+std::string DifferenceFault(const ProgramCase& c, const Difference& difference) {
+  if (!difference.skip && !difference.outcome && !difference.changes) {
+    return "it changes nothing";
+  }
+  if (difference.skip && (difference.outcome || difference.changes)) {
+    return "a skip that also gives an outcome or files";
+  }
+  if ((std::holds_alternative<Host>(difference.where) || difference.skip) &&
+      difference.why.empty()) {
+    return "a host's difference, or a skip, needs its reason";
+  }
+  if (difference.outcome && *difference.outcome == c.expect) {
+    return "its outcome is the case's own";
+  }
+  if (difference.changes && *difference.changes == c.changes) {
+    return "its files are the case's own";
+  }
+  return difference.changes ? Restated(c.run.files, *difference.changes) : "";
 }
 
 // Wine draws the Windows console on a terminal and hides the cursor while it writes; those
@@ -38,56 +76,131 @@ std::string WithoutCursorSwitching(std::string shown) {
 
 }  // namespace
 
+std::string Editing(const std::string& target) { return Line(message::kEditing + target); }
+
+std::string Announce(const std::vector<std::string>& targets) {
+  std::string text = kBanner;
+  for (const std::string& target : targets) text += Editing(target);
+  return text;
+}
+
+std::string NotOpened(const std::string& target) { return Line(message::kNotOpened + target); }
+
+std::string NotCopied(const std::string& target) { return Line(message::kNotCopied + target); }
+std::string NewTextKept(const std::string& target) { return Line(message::kNewTextKept + target); }
+std::string FinishingCopy(const std::string& target) {
+  return Line(message::kFinishingCopy + target);
+}
+
+std::string Prompt(const std::string& description) { return description + message::kPromptEnd; }
+
+std::string ConfigErrorReport(int line, const std::string& asRead) {
+  return Line(message::kConfigError + std::to_string(line) + message::kConfigErrorEnd) +
+         Line(asRead);
+}
+
+std::string Usage(const Variables& variables) {
+  std::string call = message::kUsageCall;
+  for (const auto& [name, description] : variables) {
+    call += message::kUsageNameOpen + name + message::kUsageNameClose;
+  }
+  std::string text = Line(call) + Line(message::kUsageFlags) + kLineEnd +
+                     Line(message::kUsageVariables) + kLineEnd;
+  for (const auto& [name, description] : variables) {
+    text += Line(message::kUsageNameOpen + name + message::kUsageDescribedAs + description);
+  }
+  return text;
+}
+
+Outcome Refused(const std::string& parameter, const Variables& variables) {
+  return {.out = kBanner + Line(message::kBadParameter + parameter) + Usage(variables),
+          .exitCode = 255};
+}
+
+Outcome DosRunTimeError(const std::string& outBefore, int number) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  return {.out = outBefore + Report(digits, kDosLocation, ""), .exitCode = number};
+}
+
+Outcome Os2RunTimeError(const std::string& outBefore, int number, const std::string& exception) {
+  return {.out = outBefore,
+          .err = Report(std::to_string(number), kOs2Location, exception),
+          .exitCode = number};
+}
+
+FileChanges Edited(const std::string& target, const std::string& text, FileChanges others) {
+  others[target] = text;
+  others[kTemporaryFile] = text;
+  return others;
+}
+
+Expectation ExpectationFor(const ProgramCase& c, Build build, Host host) {
+  Expectation expected;
+  expected.outcome = c.expect;
+  const FileChanges* changes = &c.changes;
+  for (const Where& where : {Where(build), Where(host)}) {
+    const Difference* difference = DifferenceAt(c, where);
+    if (difference == nullptr) continue;
+    if (difference->skip) return {.skip = true, .why = difference->why};
+    if (difference->outcome) expected.outcome = *difference->outcome;
+    if (difference->changes) changes = &*difference->changes;
+  }
+  for (const auto& [name, file] : c.run.files) expected.files[name] = file.bytes;
+  for (const auto& [name, after] : *changes) {
+    if (after) {
+      expected.files[name] = *after;
+    } else {
+      expected.files.erase(name);
+    }
+  }
+  return expected;
+}
+
+std::string TableFault(const ProgramCase& c) {
+  std::string fault = Restated(c.run.files, c.changes);
+  if (!fault.empty()) return fault;
+  for (std::size_t i = 0; i < c.differences.size(); ++i) {
+    const Difference& difference = c.differences[i];
+    std::string place = "the difference for " + WhereName(difference.where);
+    if (DifferenceAt(c, difference.where) != &difference) return "two differences for one place";
+    fault = DifferenceFault(c, difference);
+    if (!fault.empty()) return place + ": " + fault;
+  }
+  return "";
+}
+
 void RunCase(const ProgramCase& c) {
   const TestedProgram& program = Tested();
-  ASSERT_FALSE(program.path.empty()) << "no program to test: --program=PATH --build=dos|os2|win32";
-  RunSpec request;
-  request.arguments = c.arguments;
-  request.files = c.files;
-  request.input = c.input;
-  request.inputBytes = c.inputBytes;
-  request.output = c.output;
-  request.script = c.script;
-  request.setup = c.setup;
-  request.inspect = c.inspect;
-  request.fileSizeLimit = c.fileSizeLimit;
-  request.addressSpaceLimit = c.addressSpaceLimit;
-  if (c.addressSpaceLimit != 0 && program.sanitized) {
+  ASSERT_FALSE(program.path.empty())
+      << "no program to test: --program=PATH --build=dos|os2|win32|dosbox";
+  std::string fault = TableFault(c);
+  ASSERT_EQ(fault, "") << "the case as written";
+  if (c.run.addressSpaceLimit != 0 && program.sanitized) {
     GTEST_SKIP() << "a sanitized program cannot run under an address-space limit";
   }
-  const bool windows = program.windows;
-  if (windows && c.addressSpaceLimit != 0) {
-    GTEST_SKIP() << "Wine cannot start under an address-space limit";
+  Expectation expected = ExpectationFor(c, program.build, program.host);
+  if (expected.skip) GTEST_SKIP() << expected.why;
+  RunResult result = RunInScratchDir(program.path, c.run);
+  if (program.host == Host::Wine && c.run.output == Output::Terminal) {
+    result.out = WithoutCursorSwitching(result.out);
   }
-  if (windows && c.fileSizeLimit != 0) {
-    GTEST_SKIP() << "Wine reports the host's file-size limit as a general failure (31), not as "
-                    "a full disk";
-  }
-  const WindowsDifference* difference = windows && c.windows ? &*c.windows : nullptr;
-  if (difference != nullptr && !difference->outcome) GTEST_SKIP() << difference->why;
-  RunResult result = RunInScratchDir(program.path, request);
-  if (windows && c.output == Output::Terminal) result.out = WithoutCursorSwitching(result.out);
 
-  const Outcome& expected =
-      difference != nullptr ? *difference->outcome : ExpectedFor(c, program.build);
   ASSERT_FALSE(result.timedOut);
-  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
-  EXPECT_EQ(result.exitCode, expected.exitCode);
-  EXPECT_TRUE(MatchesWithLocations(expected.out, result.out))
-      << "standard output\n  expected: " << Visible(expected.out)
-      << "\n  actual:   " << Visible(result.out);
-  EXPECT_TRUE(MatchesWithLocations(expected.err, result.err))
-      << "standard error\n  expected: " << Visible(expected.err)
-      << "\n  actual:   " << Visible(result.err);
-  std::map<std::string, std::string> filesAfter;
-  if (difference != nullptr && difference->filesAfter) {
-    filesAfter = *difference->filesAfter;
-  } else if (c.filesAfter) {
-    filesAfter = *c.filesAfter;
+  if (expected.outcome.signal != 0) {
+    EXPECT_FALSE(result.exited) << "ended by itself with " << result.exitCode;
+    EXPECT_EQ(result.signal, expected.outcome.signal);
   } else {
-    for (const auto& [name, file] : c.files) filesAfter[name] = file.bytes;
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.exitCode, expected.outcome.exitCode);
   }
-  EXPECT_EQ(result.files, filesAfter);
+  EXPECT_TRUE(MatchesWithLocations(expected.outcome.out, result.out))
+      << "standard output\n  expected: " << Visible(expected.outcome.out)
+      << "\n  actual:   " << Visible(result.out);
+  EXPECT_TRUE(MatchesWithLocations(expected.outcome.err, result.err))
+      << "standard error\n  expected: " << Visible(expected.outcome.err)
+      << "\n  actual:   " << Visible(result.err);
+  EXPECT_EQ(result.files, expected.files);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) {
@@ -98,4 +211,10 @@ std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info) {
     name += letterOrDigit ? *p : '_';
   }
   return name;
+}
+
+std::string Digits(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += static_cast<char>('0' + i % 10);
+  return text;
 }

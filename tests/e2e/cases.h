@@ -1,71 +1,143 @@
-// The table form of end-to-end cases: what one run is given and what it must show and leave.
-// Each test file holds one table and instantiates ProgramTest-style suites over it.
+// The table form of end-to-end cases: what one run is given, what it must show and change, and
+// where a build or a host differs; and the program's texts as the cases expect them, made of the
+// program's own (platform/messages.h). Each test file holds one table and runs it with RunCase.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "platform/messages.h"
 #include "tests/e2e/harness.h"
 
-// The banner that opens every run.
-inline const std::string kBanner = "\r\n\r\nTalvek - Kelvarin v1.1.0\r\n\r\n";
+// ---- The program's texts.
 
-// What one build shows and how it ends.
-// Every member has a default, so that a case names only what it needs.
+// The banner that opens every run.
+inline const std::string kBanner =
+    std::string("\r\n\r\n") + message::kTitle + message::kVersion + "\r\n\r\n";
+// The line that announces the edit of target.
+std::string Editing(const std::string& target);
+// The banner, then the announcement of each target's edit in this order.
+std::string Announce(const std::vector<std::string>& targets);
+// The lines that report a target that cannot be opened, or a copy-back that failed.
+std::string NotOpened(const std::string& target);
+std::string NotCopied(const std::string& target);
+// The line that follows NotCopied when the temporary file holds the whole new text of target.
+std::string NewTextKept(const std::string& target);
+// The line of a run that finishes the copy-back onto target that an earlier run left unfinished.
+std::string FinishingCopy(const std::string& target);
+// The prompt for the value of a variable of that description.
+std::string Prompt(const std::string& description);
+// The configuration-error report on the line of that number, which read as asRead.
+std::string ConfigErrorReport(int line, const std::string& asRead);
+
+// Variables as the usage screen lists them: name and description.
+using Variables = std::vector<std::pair<std::string, std::string>>;
+// The usage screen listing the given variables.
+std::string Usage(const Variables& variables);
+
+// ---- How a run ends.
+
+// What a program shows and how it ends. Every member has a default, so that a case names only
+// what it needs.
 struct Outcome {
   std::string out = {};
   std::string err = {};
   int exitCode = 0;
+  int signal = 0;  // the signal that ends the program, in place of an exit code
+  bool operator==(const Outcome&) const = default;
 };
 
-// Where the Windows program, run under Wine, does not do what the OS/2 build does in a case:
-// either Windows itself differs (an outcome is given, and the files left when they differ too) or
-// Wine cannot set the case up (no outcome: the case is skipped). The README lists the reasons.
-struct WindowsDifference {
-  std::string why;
+// The end by the parameter refused after the banner and the configuration, with the usage screen.
+Outcome Refused(const std::string& parameter, const Variables& variables);
+
+// The end by a run-time error with the given number after outBefore on standard output, in each
+// build's form: the DOS build's report on standard output, the OS/2 build's on standard error;
+// exception, when given, the code of the processor exception that the OS/2 report names.
+Outcome DosRunTimeError(const std::string& outBefore, int number);
+Outcome Os2RunTimeError(const std::string& outBefore, int number,
+                        const std::string& exception = "");
+
+// ---- The files a run leaves.
+
+// The temporary file, in the current directory.
+constexpr char kTemporaryFile[] = "Talvek.TMP";
+
+// What one file holds after the run: its bytes, or kAbsent when it is not there (the run removed
+// it, or must not create it).
+using FileAfter = std::optional<std::string>;
+inline constexpr std::nullopt_t kAbsent = std::nullopt;
+// The files that differ after the run from those given (written by the run, or by the case's
+// setup), by relative path. Every file given and not named here must be left unchanged, and no
+// other file may be there.
+using FileChanges = std::map<std::string, FileAfter>;
+// The run edited target last, so that the target and the temporary file both hold text; others
+// are the run's other changes.
+FileChanges Edited(const std::string& target, const std::string& text, FileChanges others = {});
+
+// ---- Differences.
+
+// Where a difference holds: every program of a build, or the program on one host. For a program
+// on a host, its build's difference is taken first and the host's over it: an outcome or changes
+// that the host's gives replace the build's, and a skip of either skips.
+using Where = std::variant<Build, Host>;
+
+// Where a case goes otherwise than its common expectation: it is skipped there, or it ends
+// otherwise (outcome), or it leaves other files (changes, in place of the case's), or both. E.g.
+//   {.where = Build::Os2, .outcome = Os2RunTimeError(kBanner, 2)}
+//   {.where = Host::DosBox, .why = "DOSBox's shell takes < and > for itself", .skip = true}
+struct Difference {
+  Where where;
+  std::string why = {};  // required for a host and for a skip
+  bool skip = false;
   std::optional<Outcome> outcome = {};
-  std::optional<std::map<std::string, std::string>> filesAfter = {};
+  std::optional<FileChanges> changes = {};  // FileChanges{} when no file changes there
 };
+
+// Reasons that cases of several tables share.
+inline constexpr char kWineHasNoFullDisk[] =
+    "Wine reports the host's file-size limit as a general failure (31), not as a full disk";
+
+// ---- Cases.
 
 struct ProgramCase {
   const char* name = "";
-  std::vector<std::string> arguments = {};
-  std::map<std::string, ScratchFile> files = {};
-  Input input = Input::Bytes;
-  std::string inputBytes = {};
-  Output output = Output::Pipe;
-  std::vector<TerminalStep> script = {};
-  std::function<void(const std::string& directory)> setup = {};
-  std::function<void(const std::string& directory)> inspect = {};
-  rlim_t fileSizeLimit = 0;      // see RunSpec
-  rlim_t addressSpaceLimit = 0;  // see RunSpec; the case is skipped for a sanitized program
-  Outcome expect = {};           // for every build, unless the build has its own below
-  std::optional<Outcome> dos = {};
-  std::optional<Outcome> os2 = {};  // also the Windows program's (see RunCase)
-  // The files left afterwards; when not given, exactly the files given, unchanged.
-  std::optional<std::map<std::string, std::string>> filesAfter = {};
-  std::optional<WindowsDifference> windows = {};  // only where the Windows program differs
+  RunSpec run = {};
+  Outcome expect = {};       // for every build and host, unless a difference says otherwise
+  FileChanges changes = {};  // what differs afterwards from run.files
+  std::vector<Difference> differences = {};  // at most one for each build and each host
 };
 
-// The expected end by a run-time error with the given number after outBefore on standard output,
-// in each build's form: the DOS build's report on standard output, the OS/2 build's on standard
-// error. A case names both: .dos = DosRunTimeError(...), .os2 = Os2RunTimeError(...).
-Outcome DosRunTimeError(const std::string& outBefore, int number);
-Outcome Os2RunTimeError(const std::string& outBefore, int number);
+// What a case expects of a build's program on a host: a skip with its reason, or how the run
+// ends and every file it leaves (relative path -> bytes).
+struct Expectation {
+  bool skip = false;
+  std::string why = {};
+  Outcome outcome = {};
+  std::map<std::string, std::string> files = {};
+};
+Expectation ExpectationFor(const ProgramCase& c, Build build, Host host);
 
-// Runs the case against the program under test and checks everything it names. The Windows
-// program (--build=win32) is held to the OS/2 build's expectations but where the case names a
-// Windows difference; cases that need what Wine cannot give (a file-size or address-space limit)
-// are skipped for it.
+// What is wrong with the case as a table entry, or empty: a difference that changes nothing, a
+// skip that gives an outcome or files, a host's difference or a skip without a reason, two
+// differences for one place, an outcome or a file stated as changed to what it already is.
+std::string TableFault(const ProgramCase& c);
+
+// Runs the case against the program under test (Tested()) and checks everything it names, as
+// ExpectationFor gives it for the program's build and host.
 void RunCase(const ProgramCase& c);
 
 // A test name made of the case's name.
 std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info);
 
 inline void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
+// The digits 0 to 9 over and over, count characters, so that a cut or a split shows where it is.
+std::string Digits(std::size_t count);

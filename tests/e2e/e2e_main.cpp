@@ -1,7 +1,7 @@
 // The end-to-end test program:
-// talvek-e2e --program=PATH --build=dos|os2|win32 [--sanitized] [--environment=NAME=value ...]
-//            [GoogleTest flags].
-// Takes the program under test and its build from the command line, then runs the tests.
+// talvek-e2e --program=PATH --build=dos|os2|win32|dosbox [--sanitized]
+//            [--environment=NAME=value ...] [GoogleTest flags].
+// Takes the program under test, its build and its host from the command line, then runs the tests.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,16 +11,36 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: talvek-e2e --program=PATH --build=dos|os2|win32 [--sanitized]"
-    " [--environment=NAME=value ...] [gtest flags]\n";
+// The values of --build=: the build whose expectations hold, and the host the program runs on.
+struct BuildName {
+  const char* name;
+  Build build;
+  Host host;
+};
+constexpr BuildName kBuildNames[] = {
+    {"dos", Build::Dos, Host::Native},
+    {"os2", Build::Os2, Host::Native},
+    {"win32", Build::Os2, Host::Wine},     // --program=tests/e2e/wine-run.sh
+    {"dosbox", Build::Dos, Host::DosBox},  // --program=the DOSBox wrapper
+};
 
-// Takes the build that a --build= value names; false for an unknown one.
+std::string BuildChoices() {
+  std::string choices;
+  for (const BuildName& entry : kBuildNames) {
+    choices += (choices.empty() ? "" : "|") + std::string(entry.name);
+  }
+  return choices;
+}
+
+// Takes the build and host that a --build= value names; false for an unknown one.
 bool TakeBuild(const std::string& name, TestedProgram& program) {
-  if (name != "dos" && name != "os2" && name != "win32") return false;
-  program.build = name == "dos" ? Build::Dos : Build::Os2;
-  program.windows = name == "win32";
-  return true;
+  for (const BuildName& entry : kBuildNames) {
+    if (name != entry.name) continue;
+    program.build = entry.build;
+    program.host = entry.host;
+    return true;
+  }
+  return false;
 }
 
 // True for NAME=value with a name that is not empty.
@@ -33,6 +53,8 @@ bool IsEnvironmentEntry(const std::string& entry) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  const std::string usage = "usage: talvek-e2e --program=PATH --build=" + BuildChoices() +
+                            " [--sanitized] [--environment=NAME=value ...] [gtest flags]\n";
   TestedProgram program;
   bool buildGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -48,13 +70,12 @@ int main(int argc, char** argv) {
                IsEnvironmentEntry(argument.substr(std::string("--environment=").size()))) {
       program.environment.push_back(argument.substr(std::string("--environment=").size()));
     } else {
-      std::fprintf(stderr, "talvek-e2e: unknown argument %s\n", argv[i]);
-      std::fprintf(stderr, "%s", kUsage);
+      std::fprintf(stderr, "talvek-e2e: unknown argument %s\n%s", argv[i], usage.c_str());
       return 2;
     }
   }
   if (!program.path.empty() && !buildGiven) {
-    std::fprintf(stderr, "talvek-e2e: --program needs --build=dos, --build=os2 or --build=win32\n");
+    std::fprintf(stderr, "talvek-e2e: --program needs --build=%s\n", BuildChoices().c_str());
     return 2;
   }
   SetTested(program);

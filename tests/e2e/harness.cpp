@@ -192,9 +192,11 @@ void Supervise(pid_t pid, Streams streams, const RunSpec& request, RunResult& re
       if (fd == streams.error) ReadAvailable(streams.error, result.err);
       if (fd == streams.terminal) ReadAvailable(streams.terminal, terminalText);
       if (fd == streams.input) {
-        ssize_t put = write(fd, request.inputBytes.data() + written, request.inputBytes.size() - written);
+        ssize_t put =
+            write(fd, request.inputBytes.data() + written, request.inputBytes.size() - written);
         if (put > 0) written += static_cast<std::size_t>(put);
-        if ((put < 0 && errno != EINTR && errno != EAGAIN) || written == request.inputBytes.size()) {
+        if ((put < 0 && errno != EINTR && errno != EAGAIN) ||
+            written == request.inputBytes.size()) {
           CloseFd(streams.input);  // all given, or the program has closed its end
         }
       }
@@ -310,6 +312,11 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& request) {
     childEnds.push_back(plan.output);
   } else if (request.output == Output::Closed) {
     plan.output = kClose;
+  } else if (request.output == Output::BrokenPipe) {
+    Pipe output = MakePipe();
+    CloseFd(output.read);
+    plan.output = output.write;
+    childEnds.push_back(output.write);
   }
 
   Pipe error = MakePipe();

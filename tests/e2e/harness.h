@@ -11,14 +11,21 @@
 #include <utility>
 #include <vector>
 
-// The program under test and its build, as the test program's command line names them.
+// The builds: the system whose layer a program has, and whose expected bytes and files hold for it.
 enum class Build { Dos, Os2 };
+// Where a build's program runs. A program on another host is held to its build's expectations but
+// where a case names a difference of that host.
+enum class Host {
+  Native,  // the program itself, here (talvek-dos, talvek-os2)
+  Wine,    // the Windows program talvek.exe (build Os2), through tests/e2e/wine-run.sh
+  DosBox,  // the DOS program TALVEK.COM (build Dos), through a wrapper that runs it in DOSBox
+};
+
+// The program under test, as the test program's command line names it.
 struct TestedProgram {
-  std::string path;  // empty when the command line named none
+  std::string path;  // empty when the command line named none; may be a host's wrapper script
   Build build = Build::Dos;
-  // The Windows console program (--build=win32, under Wine through tests/e2e/wine-run.sh). Its
-  // build is Os2: it is held to the OS/2 build's expectations but where Windows differs.
-  bool windows = false;
+  Host host = Host::Native;
   bool sanitized = false;  // built with the sanitizers, which cannot run under a memory limit
   std::vector<std::string> environment;  // NAME=value entries added to every run's environment
 };
@@ -37,7 +44,8 @@ struct ScratchFile {
 // Where standard input comes from.
 enum class Input { Bytes, DevNull, Closed, Terminal };
 // Where standard output goes. File: a file outside the scratch directory, read back afterwards.
-enum class Output { Pipe, File, Closed, DevFull, Terminal };
+// BrokenPipe: a pipe whose reading end is closed before the program starts.
+enum class Output { Pipe, File, Closed, DevFull, Terminal, BrokenPipe };
 
 // One step of a terminal run: once waitFor has appeared on the terminal (after what the earlier
 // steps waited for), type is typed.
@@ -51,15 +59,17 @@ struct TerminalStep {
 constexpr char kTestTimeZone[] = "CET-1";
 
 struct RunSpec {
-  std::vector<std::string> arguments;        // argv[1...], each exactly as given
-  std::map<std::string, ScratchFile> files;  // relative path -> content; folders are made
-  std::function<void(const std::string& directory)> setup;    // after the files, before the run
-  std::function<void(const std::string& directory)> inspect;  // after the run, before removal
+  std::vector<std::string> arguments = {};        // argv[1...], each exactly as given
+  std::map<std::string, ScratchFile> files = {};  // relative path -> content; folders are made
   Input input = Input::Bytes;
-  std::string inputBytes;  // for Input::Bytes, through a pipe that is closed after the last byte
+  // For Input::Bytes, through a pipe that is closed after the last byte.
+  std::string inputBytes = {};
   Output output = Output::Pipe;
-  std::vector<TerminalStep> script;      // for a run on the terminal
-  std::vector<std::string> environment;  // NAME=value entries added to the fixed ones
+  std::vector<TerminalStep> script = {};  // for a run on the terminal
+  // After the files, before the run; after the run, before the directory's removal.
+  std::function<void(const std::string& directory)> setup = {};
+  std::function<void(const std::string& directory)> inspect = {};
+  std::vector<std::string> environment = {};  // NAME=value entries added to the fixed ones
   // Limits of the program's process, 0 for none: the largest file it may write (a full disk; the
   // signal of the limit is ignored, so writes come back short) and its address space in bytes.
   rlim_t fileSizeLimit = 0;

@@ -1,5 +1,6 @@
 // The harness itself, run against /bin/sh: arguments, files, standard streams, environment,
-// terminal scripts, the timeout and the matching of report locations.
+// terminal scripts, the timeout and the matching of report locations; and what a table case
+// expects of each build and host.
 #include "tests/e2e/harness.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/cases.h"
 
 namespace {
 
@@ -80,7 +83,8 @@ TEST(Harness, SetupAndInspectSeeTheRunsDirectory) {
     ASSERT_EQ(stat((directory + "/stamped").c_str(), &status), 0);
     stamp = static_cast<long>(status.st_mtime);
   };
-  RunResult result = Shell("pwd -P; readlink link; touch -d '2000-01-01 01:00:00' stamped", request);
+  RunResult result =
+      Shell("pwd -P; readlink link; touch -d '2000-01-01 01:00:00' stamped", request);
   EXPECT_EQ(result.out, real + "\ntarget\n");
   EXPECT_EQ(inspected, setUp);
   EXPECT_EQ(stamp, 946684800L) << "01:00 local time is midnight UTC in the harness's time zone";
@@ -117,7 +121,7 @@ TEST(Harness, StandardOutputKinds) {
   const Case cases[] = {
       {Output::Pipe, "pipe:[", "x", 0},        {Output::File, "/standard-output\n", "x", 0},
       {Output::Closed, "closed\n", "", 9},     {Output::DevFull, "/dev/full\n", "", 9},
-      {Output::Terminal, "/dev/pts/", "x", 0},
+      {Output::Terminal, "/dev/pts/", "x", 0}, {Output::BrokenPipe, "pipe:[", "", 9},
   };
   for (const auto& c : cases) {
     RunSpec request;
@@ -167,8 +171,9 @@ TEST(Harness, TerminalScript) {
   request.input = Input::Terminal;
   request.output = Output::Terminal;
   request.script = {{"Name:", "abc\r"}, {"Ort:", "xy\r"}};
-  RunResult result = Shell(
-      "printf 'Name:'; read a; printf 'Ort:'; read b; printf '<%s><%s>\\r\\n' \"$a\" \"$b\"", request);
+  RunResult result =
+      Shell("printf 'Name:'; read a; printf 'Ort:'; read b; printf '<%s><%s>\\r\\n' \"$a\" \"$b\"",
+            request);
   EXPECT_EQ(result.exitCode, 0);
   // The typed lines are echoed; the program's CR LF reaches the harness unchanged.
   EXPECT_EQ(Visible(result.out), Visible("Name:abc\nOrt:xy\n<abc><xy>\r\n"));
@@ -222,6 +227,107 @@ TEST(Harness, ReportLocationsMatchByForm) {
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesWithLocations(c.expected, c.actual), c.matches)
         << Visible(c.expected) << " against " << Visible(c.actual);
+  }
+}
+
+// One case with differences at each level: the OS/2 build ends otherwise and leaves other files,
+// Wine ends otherwise again, the DOS build leaves other files, DOSBox skips.
+const ProgramCase kLayered = {
+    .name = "layered",
+    .run = {.files = {{"kept", "K"}, {"changed", "C"}, {"removed", "R"}}},
+    .expect = {.out = "common"},
+    .changes = {{"changed", "C2"}, {"removed", kAbsent}, {"made", "M"}},
+    .differences = {
+        {.where = Build::Os2,
+         .outcome = Outcome{.out = "os2", .exitCode = 1},
+         .changes = FileChanges{}},
+        {.where = Build::Dos, .changes = FileChanges{{"made", "D"}}},
+        {.where = Host::Wine, .why = "ends otherwise", .outcome = Outcome{.out = "wine"}},
+        {.where = Host::DosBox, .why = "skipped", .skip = true}}};
+
+TEST(Cases, ExpectationOfEachBuildAndHost) {
+  using Files = std::map<std::string, std::string>;
+  const Files common = {{"kept", "K"}, {"changed", "C2"}, {"made", "M"}};
+  const Files given = {{"kept", "K"}, {"changed", "C"}, {"removed", "R"}};
+  const Files dos = {{"kept", "K"}, {"changed", "C"}, {"removed", "R"}, {"made", "D"}};
+  struct Case {
+    const ProgramCase& c;
+    Build build;
+    Host host;
+    bool skip;
+    std::string out;
+    Files files;
+  };
+  // The same without differences of the hosts: each host's program is held to its build's.
+  ProgramCase unnamedHosts = kLayered;
+  unnamedHosts.differences.resize(2);
+  // Without differences: the common expectation everywhere.
+  ProgramCase plain = kLayered;
+  plain.differences.clear();
+  const Case cases[] = {
+      {kLayered, Build::Dos, Host::Native, false, "common", dos},
+      {kLayered, Build::Os2, Host::Native, false, "os2", given},
+      {kLayered, Build::Os2, Host::Wine, false, "wine", given},
+      {kLayered, Build::Dos, Host::DosBox, true, "", {}},
+      {unnamedHosts, Build::Os2, Host::Wine, false, "os2", given},
+      {unnamedHosts, Build::Dos, Host::DosBox, false, "common", dos},
+      {plain, Build::Os2, Host::Wine, false, "common", common},
+      {plain, Build::Dos, Host::DosBox, false, "common", common},
+  };
+  for (const auto& c : cases) {
+    Expectation expected = ExpectationFor(c.c, c.build, c.host);
+    SCOPED_TRACE(c.out + (c.skip ? " skipped" : ""));
+    EXPECT_EQ(expected.skip, c.skip);
+    if (c.skip) {
+      EXPECT_EQ(expected.why, "skipped");
+      continue;
+    }
+    EXPECT_EQ(expected.outcome.out, c.out);
+    EXPECT_EQ(expected.files, c.files);
+  }
+  EXPECT_EQ(TableFault(kLayered), "");
+}
+
+TEST(Cases, FaultsOfTheTable) {
+  const ProgramCase base = {
+      .run = {.files = {{"t.txt", "T"}}}, .expect = {.out = "x"}, .changes = {{"t.txt", "U"}}};
+  struct Case {
+    std::vector<Difference> differences;
+    FileChanges changes;
+    const char* fault;  // part of the fault, or empty for none
+  };
+  const Case cases[] = {
+      {{{.where = Host::Wine, .why = "w", .outcome = Outcome{}}}, {{"t.txt", "U"}}, ""},
+      {{{.where = Build::Os2, .outcome = Outcome{}}}, {{"t.txt", "U"}}, ""},
+      {{{.where = Build::Os2, .changes = {}}}, {{"t.txt", "U"}}, "changes nothing"},
+      {{{.where = Host::Wine, .outcome = Outcome{}}}, {{"t.txt", "U"}}, "needs its reason"},
+      {{{.where = Build::Dos, .skip = true}}, {{"t.txt", "U"}}, "needs its reason"},
+      {{{.where = Build::Dos, .why = "w", .skip = true, .outcome = Outcome{}}},
+       {{"t.txt", "U"}},
+       "a skip that also gives"},
+      {{{.where = Build::Dos, .outcome = Outcome{.out = "x"}}}, {{"t.txt", "U"}}, "the case's own"},
+      {{{.where = Build::Dos, .changes = FileChanges{{"t.txt", "U"}}}},
+       {{"t.txt", "U"}},
+       "the case's own"},
+      {{{.where = Build::Dos, .changes = FileChanges{{"t.txt", "T"}}}},
+       {{"t.txt", "U"}},
+       "t.txt is stated as changed"},
+      {{}, {{"t.txt", "T"}}, "t.txt is stated as changed"},
+      {{}, {{"t.txt", kAbsent}, {"new.txt", kAbsent}}, ""},
+      {{{.where = Build::Dos, .outcome = Outcome{}}, {.where = Build::Dos, .outcome = Outcome{}}},
+       {{"t.txt", "U"}},
+       "two differences"},
+  };
+  for (const auto& c : cases) {
+    ProgramCase tried = base;
+    tried.differences = c.differences;
+    tried.changes = c.changes;
+    std::string fault = TableFault(tried);
+    if (std::string(c.fault).empty()) {
+      EXPECT_EQ(fault, "");
+    } else {
+      EXPECT_NE(fault.find(c.fault), std::string::npos) << c.fault << " in \"" << fault << "\"";
+    }
   }
 }
 

@@ -12,76 +12,60 @@ namespace {
 // A configuration without file edits: a run with it shows the banner and ends with 0.
 const std::map<std::string, ScratchFile> kQuietConfig = {{"Talvek.CFG", "CONST A 1\r\n"}};
 
-const std::string kUsageWithoutVariables =
-    "Aufruf: Talvek [<Flags>] ADD\r\n"
-    " <Flags> = -c<Talvek.cfg> andere Config benutzen\r\n"
-    "\r\n"
-    "Die folgenden Parameter sind als Variablen in der Config definiert:\r\n"
-    "\r\n";
-
 const std::vector<ProgramCase>& Cases() {
   static const std::vector<ProgramCase> cases = {
-      {.name = "banner", .arguments = {"ADD"}, .files = kQuietConfig, .expect = {.out = kBanner}},
+      {.name = "banner",
+       .run = {.arguments = {"ADD"}, .files = kQuietConfig},
+       .expect = {.out = kBanner}},
       {.name = "banner into a file",
-       .arguments = {"ADD"},
-       .files = kQuietConfig,
-       .output = Output::File,
+       .run = {.arguments = {"ADD"}, .files = kQuietConfig, .output = Output::File},
        .expect = {.out = kBanner}},
       {.name = "banner on the terminal",
-       .arguments = {"ADD"},
-       .files = kQuietConfig,
-       .input = Input::Terminal,
-       .output = Output::Terminal,
+       .run = {.arguments = {"ADD"},
+               .files = kQuietConfig,
+               .input = Input::Terminal,
+               .output = Output::Terminal},
        .expect = {.out = kBanner}},
       {.name = "banner with standard input from the null device",
-       .arguments = {"ADD"},
-       .files = kQuietConfig,
-       .input = Input::DevNull,
+       .run = {.arguments = {"ADD"}, .files = kQuietConfig, .input = Input::DevNull},
        .expect = {.out = kBanner}},
       {.name = "banner with standard input closed",
-       .arguments = {"ADD"},
-       .files = kQuietConfig,
-       .input = Input::Closed,
+       .run = {.arguments = {"ADD"}, .files = kQuietConfig, .input = Input::Closed},
        .expect = {.out = kBanner}},
       {.name = "missing configuration file is run-time error 2",
-       .arguments = {"ADD"},
-       .dos = DosRunTimeError(kBanner, 2),
-       .os2 = Os2RunTimeError(kBanner, 2)},
+       .run = {.arguments = {"ADD"}},
+       .expect = DosRunTimeError(kBanner, 2),
+       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kBanner, 2)}}},
       {.name = "missing other configuration file is run-time error 2",
-       .arguments = {"ADD", "-cmissing.cfg"},
-       .dos = DosRunTimeError(kBanner, 2),
-       .os2 = Os2RunTimeError(kBanner, 2)},
+       .run = {.arguments = {"ADD", "-cmissing.cfg"}},
+       .expect = DosRunTimeError(kBanner, 2),
+       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kBanner, 2)}}},
       // Reading the answer from a closed standard input fails (invalid handle) right after the
       // prompt, which has no line end: the report continues its line.
       {.name = "report continues the line of a prompt",
-       .arguments = {"ADD"},
-       .files = {{"Talvek.CFG", "VAR X Wert\r\n"}},
-       .input = Input::Closed,
-       .dos = DosRunTimeError(kBanner + "Wert:", 6),
-       .os2 = Os2RunTimeError(kBanner + "Wert:", 6)},
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "VAR X Wert\r\n"}},
+               .input = Input::Closed},
+       .expect = DosRunTimeError(kBanner + Prompt("Wert"), 6),
+       .differences = {{.where = Build::Os2,
+                        .outcome = Os2RunTimeError(kBanner + Prompt("Wert"), 6)}}},
       {.name = "no parameters after reading the configuration",
-       .files = kQuietConfig,
-       .expect = {.out = kBanner + "Fehlerhafter Parameter: \r\n" + kUsageWithoutVariables,
-                  .exitCode = 255}},
+       .run = {.files = kQuietConfig},
+       .expect = Refused("", {})},
       // Standard output is no device here, so the banner waits in the buffer until the end, where
       // a failed write goes unreported.
       {.name = "standard output closed after a short output",
-       .arguments = {"ADD"},
-       .files = kQuietConfig,
-       .output = Output::Closed,
+       .run = {.arguments = {"ADD"}, .files = kQuietConfig, .output = Output::Closed},
        .expect = {.exitCode = 0}},
       // The usage screen fills the buffer: the first write fails with invalid handle (6), whose
       // report the DOS build can only send to the closed output.
       {.name = "standard output closed under a longer output",
-       .files = kQuietConfig,
-       .output = Output::Closed,
-       .dos = Outcome{.exitCode = 6},
-       .os2 = Outcome{.err = std::string("Runtime error 6 at ") + kOs2Location + ".\r\n",
-                      .exitCode = 6}},
+       .run = {.files = kQuietConfig, .output = Output::Closed},
+       .expect = {.exitCode = 6},
+       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError("", 6)}}},
       // A full device takes nothing; on a written-through stream the shortfall is ignored.
       {.name = "standard output a full device",
-       .files = kQuietConfig,
-       .output = Output::DevFull,
+       .run = {.files = kQuietConfig, .output = Output::DevFull},
        .expect = {.exitCode = 255}},
   };
   return cases;

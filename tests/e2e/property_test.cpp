@@ -132,25 +132,16 @@ constexpr std::uint32_t kFirstSeed = 20261218;
 constexpr int kTargetsPerPattern = 100;
 
 void CheckRandomTargets(const std::string& pattern, const std::string& written) {
-  ASSERT_FALSE(Tested().path.empty()) << "no program to test: --program=PATH --build=dos|os2";
   std::string config = "FILE t.txt " + written + " " + kNewLine + "\r\n";
   for (int i = 0; i < kTargetsPerPattern; ++i) {
     std::uint32_t seed = kFirstSeed + static_cast<std::uint32_t>(i);
     std::string target = TargetMaker(seed).Target();
-    RunSpec request;
-    request.arguments = {"ADD"};
-    request.files = {{"Talvek.CFG", config}, {"t.txt", target}};
-    RunResult result = RunInScratchDir(Tested().path, request);
-    std::string expected = Rewritten(target, pattern);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", target " + Visible(target));
-    ASSERT_FALSE(result.timedOut);
-    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, kBanner + "Bearbeite t.txt\r\n");
-    EXPECT_EQ(Visible(result.files["t.txt"]), Visible(expected));
-    EXPECT_EQ(Visible(result.files["Talvek.TMP"]), Visible(expected));
-    EXPECT_EQ(result.files.size(), 3u);
-    if (::testing::Test::HasFailure()) return;
+    RunCase({.name = "random target",
+             .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", config}, {"t.txt", target}}},
+             .expect = {.out = Announce({"t.txt"})},
+             .changes = Edited("t.txt", Rewritten(target, pattern))});
+    if (::testing::Test::HasFailure() || ::testing::Test::IsSkipped()) return;
   }
 }
 

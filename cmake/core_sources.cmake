@@ -1,0 +1,35 @@
+# The sources that name no system, and what the programs over one host share (paths from the
+# project's root). The main build and the fuzz build (fuzz/CMakeLists.txt) both take them from here.
+
+# The program itself and the shared runtime: everything above the seam of platform/layer.h.
+set(TALVEK_CORE_SOURCES
+  driver/program.cpp
+  driver/usage.cpp
+  driver/prompt.cpp
+  config/text_scan.cpp
+  config/tables.cpp
+  config/config_reader.cpp
+  driver/command_line.cpp
+  edit/edit_pass.cpp
+  edit/line_match.cpp
+  edit/line_template.cpp
+  edit/copy_back.cpp
+  edit/copy_record.cpp
+  platform/io_failure.cpp
+  platform/text_stream.cpp
+  platform/block_file.cpp
+  platform/process.cpp
+  platform/heap.cpp
+)
+
+# The POSIX helpers under the stand-ins of every system's services over POSIX: TALVEK_<HOST>_SOURCES
+# is what every layer over that host links beside its own services.
+set(TALVEK_POSIX_SOURCES
+  platform/posix/host_calls.cpp
+  platform/posix/fat_time.cpp
+  platform/posix/image.cpp
+  platform/posix/process_start.cpp
+  platform/posix/parent_directory.cpp
+  platform/posix/file_identity.cpp
+  platform/posix/full_disk.cpp
+)
