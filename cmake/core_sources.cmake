@@ -18,6 +18,7 @@ set(TALVEK_CORE_SOURCES
   platform/io_failure.cpp
   platform/text_stream.cpp
   platform/block_file.cpp
+  platform/file_lock.cpp
   platform/process.cpp
   platform/heap.cpp
 )

@@ -48,6 +48,10 @@ inline constexpr char kNewTextKept[] =
 // A run that finds the record of a copy-back that an earlier run did not finish, before it
 // finishes it.
 inline constexpr char kFinishingCopy[] = "Beende unterbrochenes kopieren von Talvek.TMP auf ";
+// Another run holds the lock of the file: once when the run begins to wait for it, and when the
+// other run still holds it after the longest wait.
+inline constexpr char kWaitingForLock[] = "Warte auf Freigabe von ";
+inline constexpr char kStillLocked[] = "Fehler beim sperren von ";
 
 // The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location (in the DOS
 // build its segment, kLocationSeparator and its offset), then (a processor exception, OS/2 build)

@@ -1,7 +1,8 @@
 // The DOS layer's files over the handle calls, with the stored form of DOS's codes (a critical
 // error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite,
-// SystemClose, SystemDelete, SystemSameFile, SystemIsStandardHandle, SystemIsWriteThrough,
-// SystemGetStamp, SystemSetStamp.
+// SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle,
+// SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of other runs:
+// SystemOpenOrCreate, SystemLock, SystemUnlock.
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
@@ -47,6 +48,18 @@ IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   IoCode code = Stored(dos::CreateFile(name, dos::kAttributeNormal, created, DosLinks(links)));
   if (code == 0) handle = created;
   return code;
+}
+
+IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created) {
+  dos::Handle opened = 0;
+  std::uint16_t taken = 0;
+  IoCode code =
+      Stored(dos::OpenOrCreateFile(name, dos::kAccessReadWrite | dos::kShareCompatibility,
+                                   dos::kAttributeNormal, opened, taken, DosLinks(links)));
+  if (code != 0) return code;
+  handle = opened;
+  created = taken == 2;
+  return 0;
 }
 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
@@ -97,6 +110,14 @@ bool SystemSameFile(FileHandle first, FileHandle second) {
   return DosHandle(first, one) && DosHandle(second, other) && dos::SameFile(one, other);
 }
 
+bool SystemIsDiskFile(FileHandle handle) {
+  dos::Handle dosHandle = 0;
+  std::uint16_t information = 0;
+  if (!DosHandle(handle, dosHandle)) return false;
+  if (Stored(dos::GetDeviceInformation(dosHandle, information)) != 0) return false;
+  return (information & dos::kDeviceIsCharacter) == 0;
+}
+
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= kLastStandardHandle; }
 
 bool SystemIsWriteThrough(FileHandle handle) {
@@ -119,7 +140,51 @@ bool SystemGetStamp(FileHandle handle, FileStamp& stamp) {
 
 void SystemSetStamp(FileHandle handle, FileStamp stamp) {
   dos::Handle dosHandle = 0;
-  if (!DosHandle(handle, dosHandle)) return;
+  // A device has no time of its own to set.
+  if (!DosHandle(handle, dosHandle) || !SystemIsDiskFile(handle)) return;
   Stored(dos::SetFileDateTime(dosHandle, static_cast<std::uint16_t>(stamp & 0xFFFF),
                               static_cast<std::uint16_t>(stamp >> 16)));
+}
+
+namespace {
+
+// The one byte that the lock of a file covers: beyond the end of every file the program writes.
+constexpr std::uint32_t kLockOffset = 0x7FFFFFFE;
+constexpr std::uint32_t kLockLength = 1;
+constexpr std::uint32_t kHundredthsADay = 24 * 60 * 60 * 100;
+
+std::uint32_t HundredthsOfTheDay() {
+  dos::TimeOfDay now = dos::GetTime();
+  return ((now.hours * 60u + now.minutes) * 60u + now.seconds) * 100u + now.hundredths;
+}
+
+}  // namespace
+
+LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& code) {
+  code = 0;
+  dos::Handle dosHandle = 0;
+  if (!DosHandle(handle, dosHandle)) {
+    code = dos::kInvalidHandle;
+    return LockState::Failed;
+  }
+  // DOS waits for no lock: the lock is tried again until the wait is over, the time slice given
+  // to other programs in between.
+  std::uint32_t start = HundredthsOfTheDay();
+  for (;;) {
+    dos::ErrorCode error = dos::LockRegion(dosHandle, kLockOffset, kLockLength);
+    // Without SHARE DOS locks nothing, and runs one program at a time.
+    if (error == dos::kNoError || error == dos::kInvalidFunction) return LockState::Held;
+    if (error != dos::kLockViolation) {
+      code = Stored(error);
+      return LockState::Failed;
+    }
+    std::uint32_t waited = (HundredthsOfTheDay() + kHundredthsADay - start) % kHundredthsADay;
+    if (waited * 10 >= waitMilliseconds) return LockState::Busy;
+    dos::ReleaseTimeSlice();
+  }
+}
+
+void SystemUnlock(FileHandle handle) {
+  dos::Handle dosHandle = 0;
+  if (DosHandle(handle, dosHandle)) Stored(dos::UnlockRegion(dosHandle, kLockOffset, kLockLength));
 }

@@ -105,7 +105,8 @@ void Limit(int resource, rlim_t limit) {
   PlaceStream(plan.output, 1);
   PlaceStream(plan.error, 2);
   signal(SIGPIPE, SIG_DFL);
-  if (plan.fileSizeLimit != 0) signal(SIGXFSZ, SIG_IGN);
+  // The program must not die by the limit's signal: it is left at its default action.
+  signal(SIGXFSZ, SIG_DFL);
   Limit(RLIMIT_FSIZE, plan.fileSizeLimit);
   Limit(RLIMIT_AS, plan.addressSpaceLimit);
   if (chdir(plan.directory) != 0) _exit(126);

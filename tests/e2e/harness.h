@@ -71,7 +71,8 @@ struct RunSpec {
   std::function<void(const std::string& directory)> inspect = {};
   std::vector<std::string> environment = {};  // NAME=value entries added to the fixed ones
   // Limits of the program's process, 0 for none: the largest file it may write (a full disk; the
-  // signal of the limit is ignored, so writes come back short) and its address space in bytes.
+  // limit's signal keeps its default action, which the program must not meet) and its address
+  // space in bytes.
   rlim_t fileSizeLimit = 0;
   rlim_t addressSpaceLimit = 0;
   int timeoutMilliseconds = 10000;
