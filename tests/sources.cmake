@@ -10,6 +10,8 @@ set(SUPPORT_TEST_SOURCES
 set(SHARED_TEST_SOURCES
   tests/platform/text_stream_test.cpp
   tests/platform/block_file_test.cpp
+  tests/platform/own_files_test.cpp
+  tests/platform/file_lock_test.cpp
   tests/platform/process_test.cpp
   tests/platform/heap_test.cpp
   tests/platform/console_test.cpp

@@ -152,6 +152,8 @@ namespace {
 constexpr std::uint32_t kLockOffset = 0x7FFFFFFE;
 constexpr std::uint32_t kLockLength = 1;
 constexpr std::uint32_t kHundredthsADay = 24 * 60 * 60 * 100;
+// DOS's clock moves in ticks of 55 ms: a wait measured on it is over one tick after it shows so.
+constexpr std::uint32_t kClockTickHundredths = 6;
 
 std::uint32_t HundredthsOfTheDay() {
   dos::TimeOfDay now = dos::GetTime();
@@ -179,7 +181,7 @@ LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& 
       return LockState::Failed;
     }
     std::uint32_t waited = (HundredthsOfTheDay() + kHundredthsADay - start) % kHundredthsADay;
-    if (waited * 10 >= waitMilliseconds) return LockState::Busy;
+    if (waited >= kClockTickHundredths + waitMilliseconds / 10) return LockState::Busy;
     dos::ReleaseTimeSlice();
   }
 }

@@ -402,6 +402,8 @@ ErrorCode LockRegion(Handle handle, std::uint32_t /*offset*/, std::uint32_t /*le
   for (;;) {
     if (hostCalls.flock(fd, LOCK_EX | LOCK_NB) == 0) return kNoError;
     if (errno == EWOULDBLOCK) return kLockViolation;
+    // A file system that locks nothing is a DOS without SHARE.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return kInvalidFunction;
     int verdict = JudgeHostError(errno, nullptr, false);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
   }
