@@ -182,6 +182,8 @@ void RunCase(const ProgramCase& c) {
   Expectation expected = ExpectationFor(c, program.build, program.host);
   if (expected.skip) GTEST_SKIP() << expected.why;
   RunResult result = RunInScratchDir(program.path, c.run);
+  // A setup that could not make what the case needs has skipped the case, or failed it.
+  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
   if (program.host == Host::Wine && c.run.output == Output::Terminal) {
     result.out = WithoutCursorSwitching(result.out);
   }
