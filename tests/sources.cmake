@@ -36,5 +36,6 @@ set(E2E_TEST_SOURCES
   tests/e2e/edit_test.cpp
   tests/e2e/command_line_test.cpp
   tests/e2e/faults_test.cpp
+  tests/e2e/runs_test.cpp
   tests/e2e/property_test.cpp
 )

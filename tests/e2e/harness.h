@@ -59,6 +59,9 @@ struct TerminalStep {
 constexpr char kTestTimeZone[] = "CET-1";
 
 struct RunSpec {
+  // Empty: a fresh scratch directory, removed after the run. Otherwise that existing directory,
+  // which the run leaves in place: for runs one after another in one directory, or at once.
+  std::string directory = {};
   std::vector<std::string> arguments = {};        // argv[1...], each exactly as given
   std::map<std::string, ScratchFile> files = {};  // relative path -> content; folders are made
   Input input = Input::Bytes;
@@ -91,7 +94,7 @@ struct RunResult {
   std::map<std::string, std::string> files;  // every regular file left, relative path -> bytes
 };
 
-// Runs program with the scratch directory as its current directory, the environment reduced to
+// Runs program with the scratch directory (or request.directory) as its current directory, the environment reduced to
 // PATH, LC_ALL=C and TZ plus the tested program's entries and request.environment, and no power to
 // write read-only files even as root.
 // Kills it (with everything it started) after the timeout.
