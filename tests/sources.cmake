@@ -38,4 +38,5 @@ set(E2E_TEST_SOURCES
   tests/e2e/faults_test.cpp
   tests/e2e/runs_test.cpp
   tests/e2e/property_test.cpp
+  tests/e2e/mistakes_test.cpp
 )
