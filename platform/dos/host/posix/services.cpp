@@ -381,8 +381,11 @@ ErrorCode OpenOrCreateFile(const char* name, std::uint8_t mode, std::uint16_t /*
     taken = 2;
     // A file that another program created meanwhile is opened as it is.
     if (error == kAccessDenied) {
-      error = OpenChecked(name, O_RDWR, links, fd, status);
-      taken = 1;
+      ErrorCode again = OpenChecked(name, O_RDWR, links, fd, status);
+      if (again != kFileNotFound) {
+        error = again;
+        taken = 1;
+      }
     }
   }
   if (error != kNoError) {
