@@ -9,7 +9,6 @@
 namespace os2 {
 
 using ULONG = std::uint32_t;
-using LONG = std::int32_t;
 using USHORT = std::uint16_t;
 using APIRET = ULONG;  // the result of every call: 0 or one of the system's error codes
 using HFILE = ULONG;
@@ -163,10 +162,10 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual);
 APIRET DosClose(HFILE file);
 // Deletes a file by its name; a read-only file or a directory is refused (access denied).
 APIRET DosDelete(const char* fileName);
-// A region of a file for DosSetFileLocks: its offset and length in bytes.
+// A region of a file for DosSetFileLocks: its offset and length in bytes (the system's LONGs).
 struct FileLock {
-  LONG offset;
-  LONG range;
+  std::int32_t offset;
+  std::int32_t range;
 };
 // DosSetFileLocks flags: the lock is exclusive unless kLockShared is given.
 constexpr ULONG kLockShared = 0x0001;
