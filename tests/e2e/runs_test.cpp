@@ -1,6 +1,7 @@
 // End-to-end runs that meet other runs: runs killed at spread moments of three edits and run
 // again, which must lose nothing; two runs at once on one temporary file or one target, which
 // must not interleave; and a lock that another run does not give up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -219,11 +220,8 @@ void KillAndRunAgain(const Kill& kill) {
   EXPECT_TRUE(nothing.files == expected);
 }
 
+// Skips the test where a kill cannot be shown; the caller returns when it did.
 void SkipWhereKillsCannotBeShown() {
-  if (Tested().host == Host::Wine) {
-    GTEST_SKIP() << "under Wine the process in the directory is Wine's loader, and a kill of it "
-                    "leaves the Windows program's files to the Wine server";
-  }
   if (Tested().host == Host::DosBox) {
     GTEST_SKIP() << "DOSBox runs the DOS program in its own process: a kill ends DOSBox";
   }
@@ -231,6 +229,7 @@ void SkipWhereKillsCannotBeShown() {
 
 TEST(KilledRuns, AtEachMomentOfEachEditLoseNothing) {
   SkipWhereKillsCannotBeShown();
+  if (IsSkipped()) return;
   for (int k = 0; k < kTargets; ++k) {
     for (Moment moment : {Moment::TemporaryCopy, Moment::CopyBackStart, Moment::CopyBackMiddle}) {
       KillAndRunAgain({.moment = moment, .target = k});
@@ -242,6 +241,7 @@ TEST(KilledRuns, AtEachMomentOfEachEditLoseNothing) {
 // Kills at times spread over a whole run, as the user's Ctrl-C or a power cut would come.
 TEST(KilledRuns, AtSpreadTimesLoseNothing) {
   SkipWhereKillsCannotBeShown();
+  if (IsSkipped()) return;
   ScratchDir timing;
   RunSpec whole = {.directory = timing.path(), .arguments = {"ADD"}};
   whole.files = {{"Talvek.CFG", kThreeEdits}};
@@ -405,17 +405,21 @@ TEST(RunsAtOnce, OnOneTargetInOneDirectoryDoNotInterleave) {
 // once that it waits, and after 60 seconds ends with 255, having changed nothing.
 TEST(Locks, HeldLongerThanARunWaitsEndTheRunWith255) {
   if (Tested().host == Host::DosBox) GTEST_SKIP() << "DOS runs one program at a time";
-  if (Tested().host == Host::Wine) {
-    GTEST_SKIP() << "a Windows program's locks under Wine are the Wine server's, which do not "
-                    "see the host's lock that the test holds";
-  }
   ScratchDir directory;
   WriteFileBytes(directory.File("Talvek.CFG"), "FILE t.txt \\E NEW\r\n");
   WriteFileBytes(directory.File("t.txt"), "A\r\n");
   WriteFileBytes(directory.File(kTemporaryFile), "OLD\r\n");
-  int held = open(directory.File(kTemporaryFile).c_str(), O_RDONLY);
+  // The host's locks that the programs take: the whole file's (flock) for the stand-ins, and the
+  // region beyond its end, where Wine's server locks what a Windows program locks.
+  int held = open(directory.File(kTemporaryFile).c_str(), O_RDWR);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
+  struct flock region {};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  region.l_start = 0x7FFFFFFE;
+  region.l_len = 1;
+  ASSERT_EQ(fcntl(held, F_SETLK, &region), 0);
   Clock::time_point start = Clock::now();
   RunResult result = RunInScratchDir(
       Tested().path,

@@ -70,6 +70,12 @@ APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& fil
       CreateFileA(fileName, DesiredAccess(request), SharingOf(request.sharing), &security,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | LinkFlag(request), nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
+  // A device or a pipe has no file information to tell.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    opened = {.directory = false, .readOnly = false, .link = false, .special = true, .links = 1};
+    file = FileOf(handle);
+    return kNoError;
+  }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information)) {
     APIRET code = LastError();
@@ -80,7 +86,7 @@ APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& fil
   opened.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   opened.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   opened.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  opened.special = !opened.directory && GetFileType(handle) != FILE_TYPE_DISK;
+  opened.special = false;
   opened.links = information.nNumberOfLinks;
   file = FileOf(handle);
   return kNoError;
