@@ -152,6 +152,10 @@ bool SameFile(const TextStream& first, const TextStream& second) {
          SystemSameFile(first.handle, second.handle);
 }
 
+bool IsDiskFile(const TextStream& stream) {
+  return stream.mode != StreamMode::Closed && SystemIsDiskFile(stream.handle);
+}
+
 bool AtEnd(TextStream& stream) {
   if (!ReadyForReading(stream)) return true;
   return !CharacterWaits(stream) || stream.buffer[stream.position] == kEndOfText;

@@ -1,7 +1,8 @@
 // The DOS layer's files over the handle calls, with the stored form of DOS's codes (a critical
 // error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite,
-// SystemClose, SystemSameFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
-// SystemSetStamp.
+// SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle,
+// SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of other runs:
+// SystemOpenOrCreate, SystemLock, SystemUnlock.
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
@@ -88,6 +89,18 @@ IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   return 0;
 }
 
+IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created) {
+  dos::Handle opened = 0;
+  std::uint16_t taken = 0;
+  IoCode code =
+      Stored(dos::OpenOrCreateFile(name, dos::kAccessReadWrite | dos::kShareCompatibility,
+                                   dos::kAttributeNormal, opened, taken, DosLinks(links)));
+  if (code != 0) return code;
+  handle = opened;
+  created = taken == 2;
+  return 0;
+}
+
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
   done = 0;
   dos::Handle dosHandle = 0;
@@ -129,6 +142,8 @@ IoCode SystemClose(FileHandle handle) {
   return Stored(dos::CloseFile(dosHandle));
 }
 
+IoCode SystemDelete(const char* name) { return Stored(dos::DeleteFile(name)); }
+
 bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;
   dos::Handle other = 0;
@@ -137,6 +152,14 @@ bool SystemSameFile(FileHandle first, FileHandle second) {
   const NamedFile* otherFile = NamedFileOf(other);
   return oneFile != nullptr && otherFile != nullptr &&
          std::strcmp(oneFile->canonical, otherFile->canonical) == 0;
+}
+
+bool SystemIsDiskFile(FileHandle handle) {
+  dos::Handle dosHandle = 0;
+  std::uint16_t information = 0;
+  if (!DosHandle(handle, dosHandle)) return false;
+  if (Stored(dos::GetDeviceInformation(dosHandle, information)) != 0) return false;
+  return (information & dos::kDeviceIsCharacter) == 0;
 }
 
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= kLastStandardHandle; }
@@ -161,7 +184,53 @@ bool SystemGetStamp(FileHandle handle, FileStamp& stamp) {
 
 void SystemSetStamp(FileHandle handle, FileStamp stamp) {
   dos::Handle dosHandle = 0;
-  if (!DosHandle(handle, dosHandle)) return;
+  // A device has no time of its own to set.
+  if (!DosHandle(handle, dosHandle) || !SystemIsDiskFile(handle)) return;
   Stored(dos::SetFileDateTime(dosHandle, static_cast<std::uint16_t>(stamp & 0xFFFF),
                               static_cast<std::uint16_t>(stamp >> 16)));
+}
+
+namespace {
+
+// The one byte that the lock of a file covers: beyond the end of every file the program writes.
+constexpr std::uint32_t kLockOffset = 0x7FFFFFFE;
+constexpr std::uint32_t kLockLength = 1;
+constexpr std::uint32_t kHundredthsADay = 24 * 60 * 60 * 100;
+// DOS's clock moves in ticks of 55 ms: a wait measured on it is over one tick after it shows so.
+constexpr std::uint32_t kClockTickHundredths = 6;
+
+std::uint32_t HundredthsOfTheDay() {
+  dos::TimeOfDay now = dos::GetTime();
+  return ((now.hours * 60u + now.minutes) * 60u + now.seconds) * 100u + now.hundredths;
+}
+
+}  // namespace
+
+LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& code) {
+  code = 0;
+  dos::Handle dosHandle = 0;
+  if (!DosHandle(handle, dosHandle)) {
+    code = dos::kInvalidHandle;
+    return LockState::Failed;
+  }
+  // DOS waits for no lock: the lock is tried again until the wait is over, the time slice given
+  // to other programs in between.
+  std::uint32_t start = HundredthsOfTheDay();
+  for (;;) {
+    dos::ErrorCode error = dos::LockRegion(dosHandle, kLockOffset, kLockLength);
+    // Without SHARE DOS locks nothing, and runs one program at a time.
+    if (error == dos::kNoError || error == dos::kInvalidFunction) return LockState::Held;
+    if (error != dos::kLockViolation) {
+      code = Stored(error);
+      return LockState::Failed;
+    }
+    std::uint32_t waited = (HundredthsOfTheDay() + kHundredthsADay - start) % kHundredthsADay;
+    if (waited >= kClockTickHundredths + waitMilliseconds / 10) return LockState::Busy;
+    dos::ReleaseTimeSlice();
+  }
+}
+
+void SystemUnlock(FileHandle handle) {
+  dos::Handle dosHandle = 0;
+  if (DosHandle(handle, dosHandle)) Stored(dos::UnlockRegion(dosHandle, kLockOffset, kLockLength));
 }

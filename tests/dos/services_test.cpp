@@ -200,7 +200,7 @@ TEST(DosDeviceInformation, SetsTheCharacterDeviceBitForDevicesOnly) {
     std::uint16_t expected;
   } cases[] = {
       {"file.txt", 0},
-      {"fifo", 0},
+      {"fifo", dos::kDeviceIsCharacter},  // DOS has no named pipes
       {"/dev/null", dos::kDeviceIsCharacter},
       {terminal, dos::kDeviceIsCharacter},
   };

@@ -121,6 +121,10 @@ std::string Announce(const std::vector<std::string>& targets) {
 std::string NotOpened(const std::string& target) { return Line(message::kNotOpened + target); }
 
 std::string NotCopied(const std::string& target) { return Line(message::kNotCopied + target); }
+std::string NewTextKept(const std::string& target) { return Line(message::kNewTextKept + target); }
+std::string FinishingCopy(const std::string& target) {
+  return Line(message::kFinishingCopy + target);
+}
 
 std::string Prompt(const std::string& description) { return description + message::kPromptEnd; }
 
@@ -239,6 +243,8 @@ void RunCase(const ProgramCase& c) {
   Expectation expected = ExpectationFor(c, program.build, program.host);
   if (expected.skip) GTEST_SKIP() << expected.why;
   RunResult result = RunInScratchDir(program.path, c.run);
+  // A setup that could not make what the case needs has skipped the case, or failed it.
+  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
   if (program.host == Host::Wine && c.run.output == Output::Terminal) {
     result.out = WithoutCursorSwitching(result.out);
   }

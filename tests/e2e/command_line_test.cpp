@@ -368,8 +368,8 @@ const std::vector<ProgramCase>& Cases() {
        .expect = {.out = kBanner + ConfigErrorReport(1, "FILE t.txt \\E \\"), .exitCode = 1}},
 
       // The limits of the tables and of the heap: the DOS build's table of 16380 entries and its
-      // conventional memory. The OS/2 build's table limit of 134217728 entries is out of reach: its
-      // item array grows by 2 at a time, and memory and time run out long before.
+      // conventional memory. The OS/2 build's table limit of 134217728 entries is out of reach:
+      // memory runs out long before.
       {.name = "16380 entries of one table",
        .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", ShortConstants(16380)}}},
        .expect = {.out = kBanner},
@@ -389,6 +389,19 @@ const std::vector<ProgramCase>& Cases() {
        .run = SixtyEntriesThirtyEdits(),
        .expect = {.out = Announce(ThirtyTargets())},
        .changes = ThirtyEdited()},
+      // Time and memory grow in proportion to the entries: 200000 of them take a few MiB in the
+      // OS/2 build (an item array grown by 2 at a time took gigabytes).
+      {.name = "200000 entries of one table within 64 MiB",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", ShortConstants(200000)}},
+               .addressSpaceLimit = kStartingSpace + 64 * 1024 * 1024},
+       .expect = {.out = kBanner},
+       .differences = {{.where = Build::Dos,
+                        .why = "the DOS build's table holds 16380 entries",
+                        .outcome = DosRunTimeError(kBanner, 214)},
+                       {.where = Host::Wine,
+                        .why = "Wine cannot start under an address-space limit",
+                        .skip = true}}},
       {.name = "many long texts",
        .run = {.arguments = {"ADD"},
                .setup = [](const std::string& directory) { LinkLongConstants(directory, 10000); },

@@ -232,7 +232,7 @@ const std::vector<ProgramCase>& Cases() {
        .changes = Edited("real.txt", "A\r\nNEW\r\n")},
       {.name = "read-only target cannot be created",
        .run = OneEdit("\\E", "NEW", ScratchFile("A\r\n", 0444)),
-       .expect = {.out = kAnnounce + NotCopied("t.txt"), .exitCode = 255},
+       .expect = {.out = kAnnounce + NotCopied("t.txt") + NewTextKept("t.txt"), .exitCode = 255},
        .changes = {{kTemporaryFile, "A\r\nNEW\r\n"}}},
       // A full disk while the temporary file is written ends the run before the copy-back: the
       // temporary file holds what fitted, the target is untouched.

@@ -251,7 +251,8 @@ const std::vector<ProgramCase>& Cases() {
                          {"AUTOEXEC.BAT", kAutoexec},
                          {"CONFIG.SYS", ScratchFile(kConfigSys, 0444)},
                          {"WERKZEUG.INI", kWerkzeugIni}}},
-       .expect = {.out = Announce({"AUTOEXEC.BAT", "CONFIG.SYS"}) + NotCopied("CONFIG.SYS"),
+       .expect = {.out = Announce({"AUTOEXEC.BAT", "CONFIG.SYS"}) + NotCopied("CONFIG.SYS") +
+                         NewTextKept("CONFIG.SYS"),
                   .exitCode = 255},
        .changes = {{"AUTOEXEC.BAT", kAutoexecAfter}, {kTemporaryFile, ConfigSysAfter("My Tools")}}},
   };

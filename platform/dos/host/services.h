@@ -13,6 +13,7 @@ using Handle = std::uint16_t;
 using ErrorCode = std::uint16_t;
 
 constexpr ErrorCode kNoError = 0;
+constexpr ErrorCode kInvalidFunction = 1;
 constexpr ErrorCode kFileNotFound = 2;
 constexpr ErrorCode kPathNotFound = 3;
 constexpr ErrorCode kTooManyOpenFiles = 4;
@@ -20,6 +21,7 @@ constexpr ErrorCode kAccessDenied = 5;
 constexpr ErrorCode kInvalidHandle = 6;
 constexpr ErrorCode kInvalidAccessCode = 12;
 constexpr ErrorCode kInvalidData = 13;
+constexpr ErrorCode kLockViolation = 33;
 constexpr ErrorCode kFailOnCriticalError = 83;  // the critical-error handler answered "fail"
 
 // The predefined handles, open when the program starts.
@@ -43,6 +45,9 @@ constexpr std::uint16_t kDeviceIsCharacter = 0x0080;
 
 // Whether a name that leads on to another file (a symbolic link of a host that has them) is
 // followed or refused (access denied). DOS's own names lead to nothing else: DOS follows both.
+// Refuse also refuses what is not a regular file; creating under it refuses a file of more than
+// one link, and what it creates or truncates only its owner may read and write. No open waits for
+// a FIFO's other end: a FIFO of a host opened by name is a character device to DOS.
 enum class Links : std::uint8_t { Follow, Refuse };
 
 // INT 21h AH=3Dh: opens an existing file. name is at most 79 characters.
@@ -59,6 +64,33 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done);
 // INT 21h AH=3Eh: closes a handle.
 ErrorCode CloseFile(Handle handle);
+// INT 21h AH=41h: deletes a file by its name (at most 79 characters); a read-only file or a
+// directory is refused (access denied).
+ErrorCode DeleteFile(const char* name);
+
+// INT 21h AX=6C00h, the extended open or create, for the one action that the layer asks for:
+// open the file when it exists (taken 1), create it when it does not (taken 2). mode is the open
+// access mode byte, attributes those of a created file.
+constexpr std::uint8_t kOpenIfExistsCreateIfNot = 0x11;
+ErrorCode OpenOrCreateFile(const char* name, std::uint8_t mode, std::uint16_t attributes,
+                           Handle& handle, std::uint16_t& taken, Links links = Links::Follow);
+// INT 21h AH=5Ch, AL=00h: locks length bytes of the file from offset against every other handle
+// (lock violation, 33, when another handle holds any of them); AL=01h unlocks them. Without
+// SHARE, or in a DOS that locks nothing, the call is an invalid function (1). A handle's locks
+// end with its close and with the program.
+ErrorCode LockRegion(Handle handle, std::uint32_t offset, std::uint32_t length);
+ErrorCode UnlockRegion(Handle handle, std::uint32_t offset, std::uint32_t length);
+// INT 21h AH=2Ch: the time of day.
+struct TimeOfDay {
+  std::uint8_t hours;
+  std::uint8_t minutes;
+  std::uint8_t seconds;
+  std::uint8_t hundredths;
+};
+TimeOfDay GetTime();
+// INT 2Fh AX=1680h: gives the rest of the program's time slice to other programs, where DOS runs
+// under a multitasker; otherwise it returns at once.
+void ReleaseTimeSlice();
 // INT 21h AX=4400h: the device information word of a handle.
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information);
 // INT 21h AX=5700h: the last-write time (CX) and date (DX) of an open file, packed FAT form.
