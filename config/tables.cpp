@@ -3,13 +3,13 @@
 // here talks to the console.
 #include "config/tables.h"
 
-#include <cstring>
 #include <new>
 
 #include "config/text_scan.h"
 #include "platform/heap.h"
 #include "platform/layer.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 VariableTable variables;
 FileList files;

@@ -13,6 +13,7 @@
 #include "platform/io_failure.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -1,10 +1,9 @@
 // Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches.
 #include "edit/line_match.h"
 
-#include <cstring>
-
 #include "config/text_scan.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "platform/heap.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "platform/layer.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 namespace {
 

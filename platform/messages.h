@@ -63,4 +63,9 @@ inline constexpr char kException[] = " (Exception ";
 inline constexpr char kExceptionEnd[] = ")";
 inline constexpr char kReportEnd[] = ".";
 
+// The DOS program's start, when it cannot run: each is followed by a line end.
+inline constexpr char kNeedsDos[] = "Talvek braucht DOS 3.3 oder neuer.";
+inline constexpr char kNeeds386[] = "Talvek braucht einen 386 oder neueren Prozessor.";
+inline constexpr char kNoMemory[] = "Zu wenig Speicher f\x81r Talvek.";
+
 }  // namespace message

@@ -2,9 +2,8 @@
 // and writes. Holds only system-independent code; the system is reached through layer.h.
 #include "platform/text_stream.h"
 
-#include <cstring>
-
 #include "platform/io_failure.h"
+#include "platform/text_memory.h"
 
 TextStream standardInput;
 TextStream standardOutput;

@@ -6,6 +6,7 @@
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
+#include "platform/text_memory.h"
 
 namespace {
 
@@ -14,11 +15,43 @@ constexpr std::uint32_t kLargestTransfer = 0xFFFF;  // one call moves at most FF
 constexpr IoCode kCriticalErrorBase = 150;
 
 // The stored form of a DOS error: as DOS gives it, except that a call failed through the
-// critical-error handler stores 150 plus the critical error number.
+// critical-error handler stores 150 plus the critical error number, whatever code DOS returns.
 IoCode Stored(dos::ErrorCode error) {
   int critical = dos_layer::TakeCriticalError();
-  if (error == dos::kFailOnCriticalError && critical >= 0) return kCriticalErrorBase + critical;
+  if (error != dos::kNoError && critical >= 0) return kCriticalErrorBase + critical;
   return error;
+}
+
+// DOS tells whether two handles reach one file only by their names: the canonical names of the
+// open files, taken when they were opened. The program keeps few files open at once; a file opened
+// while every place is taken has no name here and is the same as no other.
+constexpr int kNamedFiles = 4;
+struct NamedFile {
+  bool used;
+  dos::Handle handle;
+  char canonical[dos::kCanonicalNameSize];
+};
+NamedFile namedFiles[kNamedFiles];
+
+NamedFile* NamedFileOf(dos::Handle handle) {
+  for (NamedFile& file : namedFiles) {
+    if (file.used && file.handle == handle) return &file;
+  }
+  return nullptr;
+}
+
+void RememberName(dos::Handle handle, const char* name) {
+  for (NamedFile& file : namedFiles) {
+    if (file.used) continue;
+    if (Stored(dos::CanonicalName(name, file.canonical)) != 0) return;
+    file.used = true;
+    file.handle = handle;
+    return;
+  }
+}
+
+void ForgetName(dos::Handle handle) {
+  if (NamedFile* file = NamedFileOf(handle)) file->used = false;
 }
 
 // The DOS handle of a layer handle; false for a number that no DOS handle has.
@@ -39,15 +72,21 @@ IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandl
   dos::Handle opened = 0;
   IoCode code =
       Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened, DosLinks(links)));
-  if (code == 0) handle = opened;
-  return code;
+  if (code != 0) return code;
+  ForgetName(opened);
+  RememberName(opened, name);
+  handle = opened;
+  return 0;
 }
 
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   dos::Handle created = 0;
   IoCode code = Stored(dos::CreateFile(name, dos::kAttributeNormal, created, DosLinks(links)));
-  if (code == 0) handle = created;
-  return code;
+  if (code != 0) return code;
+  ForgetName(created);
+  RememberName(created, name);
+  handle = created;
+  return 0;
 }
 
 IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created) {
@@ -99,6 +138,7 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
 IoCode SystemClose(FileHandle handle) {
   dos::Handle dosHandle = 0;
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
+  ForgetName(dosHandle);
   return Stored(dos::CloseFile(dosHandle));
 }
 
@@ -107,7 +147,11 @@ IoCode SystemDelete(const char* name) { return Stored(dos::DeleteFile(name)); }
 bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;
   dos::Handle other = 0;
-  return DosHandle(first, one) && DosHandle(second, other) && dos::SameFile(one, other);
+  if (!DosHandle(first, one) || !DosHandle(second, other)) return false;
+  const NamedFile* oneFile = NamedFileOf(one);
+  const NamedFile* otherFile = NamedFileOf(other);
+  return oneFile != nullptr && otherFile != nullptr &&
+         std::strcmp(oneFile->canonical, otherFile->canonical) == 0;
 }
 
 bool SystemIsDiskFile(FileHandle handle) {

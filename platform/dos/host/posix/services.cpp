@@ -1,6 +1,6 @@
 // The DOS services over POSIX, for talvek-dos: handles, error codes, devices, console lines, file
-// dates, breaks, critical errors, the program segment prefix and memory. Supplies every call of
-// services.h. File calls go through hostCalls.
+// dates, breaks, critical errors, canonical names, the program segment prefix and memory. Supplies
+// every call of services.h. File calls go through hostCalls.
 #include "platform/dos/host/services.h"
 
 #include <fcntl.h>
@@ -12,11 +12,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "platform/posix/fat_time.h"
-#include "platform/posix/file_identity.h"
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
@@ -52,11 +53,12 @@ BreakHandler breakVector = nullptr;
 CriticalErrorHandler criticalErrorVector = nullptr;
 volatile std::sig_atomic_t breakPending = 0;
 
-alignas(std::max_align_t) unsigned char conventionalMemory[kConventionalMemorySize];
+// The program's free memory: what a DOS program of this host could at most have.
+constexpr std::size_t kFreeMemorySize = 2 * 1024 * 1024;
+alignas(std::max_align_t) unsigned char freeMemory[kFreeMemorySize];
 
-ProgramSegmentPrefix programSegmentPrefix = {
-    {0xCD, 0x20}, 0, {}, conventionalMemory, kConventionalMemorySize, {}, 0, {'\r'},
-};
+// The memory top is a segment, which this host's addresses have not: it stays 0.
+ProgramSegmentPrefix programSegmentPrefix = {{0xCD, 0x20}, 0, {}, 0, {'\r'}};
 
 extern "C" void NoteBreak(int) { breakPending = 1; }
 
@@ -543,11 +545,29 @@ void LoadProgram(int argc, char** argv) {
   }
 }
 
-bool SameFile(Handle first, Handle second) {
-  int firstFd = HostDescriptor(first);
-  int secondFd = HostDescriptor(second);
-  return firstFd >= 0 && secondFd >= 0 && SameHostFile(firstFd, secondFd);
+ErrorCode CanonicalName(const char* name, char (&canonical)[kCanonicalNameSize]) {
+  CheckBreak();
+  if (std::strlen(name) > kNameLimit) return kPathNotFound;
+  // This host reaches one file by many names (links): the one name of an existing file is its
+  // identity, device and file number, written as a network name. Any other name is made whole.
+  struct stat status;
+  int length = 0;
+  if (::stat(name, &status) == 0) {
+    length = std::snprintf(canonical, sizeof canonical, "\\\\FILE\\%jX\\%jX",
+                           static_cast<std::uintmax_t>(status.st_dev),
+                           static_cast<std::uintmax_t>(status.st_ino));
+  } else if (name[0] == '/') {
+    length = std::snprintf(canonical, sizeof canonical, "%s", name);
+  } else {
+    char directory[kCanonicalNameSize];
+    if (::getcwd(directory, sizeof directory) == nullptr) return kPathNotFound;
+    length = std::snprintf(canonical, sizeof canonical, "%s/%s", directory, name);
+  }
+  return length > 0 && static_cast<std::size_t>(length) < sizeof canonical ? kNoError
+                                                                           : kPathNotFound;
 }
+
+MemoryArea FreeMemory() { return {freeMemory, kFreeMemorySize}; }
 
 std::uintptr_t ProgramImageOffset(const void* address) { return HostImageOffset(address); }
 
