@@ -244,7 +244,8 @@ void KillAndRunAgain(const Kill& kill) {
 // Skips the test where a kill cannot be shown; the caller returns when it did.
 void SkipWhereKillsCannotBeShown() {
   if (Tested().host == Host::DosBox) {
-    GTEST_SKIP() << "DOSBox runs the DOS program in its own process: a kill ends DOSBox";
+    GTEST_SKIP() << "DOSBox keeps what the DOS program writes in buffers of its own: a kill of "
+                    "DOSBox is a power cut, not the end of a program";
   }
 }
 
