@@ -24,6 +24,20 @@ inline constexpr char kUsageNameOpen[] = " <";
 inline constexpr char kUsageNameClose[] = ">";
 inline constexpr char kUsageDescribedAs[] = "> = ";
 
+// The help screen: the usage screen's first two lines, then these lines (CR LF between them, a
+// line end after the last), then the usage screen's list of the variables.
+inline constexpr char kHelp[] =
+    "           -n  Probelauf: zeigen, was sich \x84ndern w\x81rde, nichts \x84ndern\r\n"
+    "           -u  nur hinzuf\x81gen, was noch nicht in der Datei steht\r\n"
+    " Flags stehen vor ADD. Talvek -? (/?, -h, --help): diese Hilfe,\r\n"
+    " Talvek --version: nur die Version\r\n"
+    "\r\n"
+    "Escapes in Muster und Vorlage:\r\n"
+    " \\N Zeilenumbruch, \\T Tabulator (im Muster: Leerraum), \\E Zeichen 1Ah\r\n"
+    " (als Muster: nach der letzten Zeile), \\\\ ein \\, \\[ ein [ ohne Verweis\r\n"
+    "\r\n"
+    "Handbuch: man talvek (docs/talvek.1) und README.md";
+
 // The command line.
 inline constexpr char kBadParameter[] = "Fehlerhafter Parameter: ";
 inline constexpr char kTooManyParameters[] = "Fehler: zuviele Parameter";
