@@ -14,6 +14,7 @@ set(TALVEK_CORE_SOURCES
   edit/line_match.cpp
   edit/line_template.cpp
   edit/copy_back.cpp
+  edit/dry_run.cpp
   platform/io_failure.cpp
   platform/text_stream.cpp
   platform/block_file.cpp

@@ -56,6 +56,29 @@ inline constexpr char kNotOpened[] =
     "Fehler bei \x94"
     "ffnen von ";
 inline constexpr char kNotCopied[] = "Fehler beim kopieren von Talvek.TMP auf ";
+// With -u, after kEditing: the target holds the new text already and stays as it is.
+inline constexpr char kAlreadyThere[] = "Text schon vorhanden in ";
+
+// The dry run (-n). A copy-back that an earlier run did not finish, named and left as it is.
+inline constexpr char kPendingCopy[] = "Ausstehend: unterbrochenes kopieren von Talvek.TMP auf ";
+// Before the diff, when the rewrite would change more than its lines: kNote, then kNoteLineEnds,
+// kNoteAnd and kNoteEndOfText as far as they hold.
+inline constexpr char kNote[] = "Hinweis: ";
+inline constexpr char kNoteLineEnds[] = "Zeilenenden werden CR LF";
+inline constexpr char kNoteAnd[] = ", ";
+inline constexpr char kNoteEndOfText[] = "der Text ab dem Zeichen 1Ah entf\x84llt";
+// A unified diff: kDiffOld and kDiffNew each followed by the target's name; the hunk's line
+// kDiffHunk, the old range, kDiffHunkNew, the new range, kDiffHunkEnd (a range is its first line
+// and, when its count is not 1, kDiffCount and the count); then each line after kDiffContext or
+// kDiffAdded.
+inline constexpr char kDiffOld[] = "--- ";
+inline constexpr char kDiffNew[] = "+++ ";
+inline constexpr char kDiffHunk[] = "@@ -";
+inline constexpr char kDiffHunkNew[] = " +";
+inline constexpr char kDiffHunkEnd[] = " @@";
+inline constexpr char kDiffCount[] = ",";
+inline constexpr char kDiffContext[] = " ";
+inline constexpr char kDiffAdded[] = "+";
 
 // The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location (in the DOS
 // build its segment, kLocationSeparator and its offset), then (a processor exception, OS/2 build)

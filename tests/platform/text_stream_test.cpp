@@ -1,14 +1,14 @@
 // Text streams: the line rules on reading, buffering and the failure codes.
 #include "platform/text_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -60,16 +60,21 @@ TEST_F(TextStreamTest, LineRules) {
       {"CR LF and no end on the last line", "abc\r\ndef", {"abc", "def"}},
       {"empty file", "", {}},
       {"1Ah ends the text after a line", "abc\r\n\x1Axyz", {"abc"}},
-      {"1Ah ends the text inside a line", "ab\x1A" "cd\r\n", {"ab"}},
+      {"1Ah ends the text inside a line",
+       "ab\x1A"
+       "cd\r\n",
+       {"ab"}},
       {"CR alone ends a line", "a\rb\r\n", {"a", "b"}},
       {"LF alone is part of the line", "a\nb\r\n", {"a\nb"}},
       {"LF-only file is one long line", lfLines, {lfLines.substr(0, 255)}},
       {"long line gives its first 255", a300 + "\r\nnext", {a255, "next"}},
       {"line of exactly 255", a255 + "\r\nnext", {a255, "next"}},
       {"two line ends end with an empty line", "x\r\n\r\n", {"x", ""}},
-      {"CR LF split across two buffer pieces", std::string(127, 'b') + "\r\nc",
+      {"CR LF split across two buffer pieces",
+       std::string(127, 'b') + "\r\nc",
        {std::string(127, 'b'), "c"}},
-      {"line of 128 then 129", std::string(128, 'd') + "\r\n" + std::string(129, 'e'),
+      {"line of 128 then 129",
+       std::string(128, 'd') + "\r\n" + std::string(129, 'e'),
        {std::string(128, 'd'), std::string(129, 'e')}},
       {"NUL ends the line as seen", std::string("a\0b\r\nc", 6), {"a", "c"}},
       {"bytes above 7Fh pass unchanged", "\x94\x81\xE1\r\n", {"\x94\x81\xE1"}},
@@ -80,7 +85,9 @@ TEST_F(TextStreamTest, LineRules) {
 }
 
 TEST_F(TextStreamTest, AtEndStaysTrueBeforeEndOfText) {
-  WriteFileBytes(dir.File("in.txt"), "ab\x1A" "cd");
+  WriteFileBytes(dir.File("in.txt"),
+                 "ab\x1A"
+                 "cd");
   TextStream stream;
   OpenText(stream, dir.File("in.txt").c_str());
   char line[256];
@@ -107,8 +114,7 @@ TEST_F(TextStreamTest, WritesLinesWithCrLf) {
   EndOutput(stream);
   CloseText(stream);
   EXPECT_EQ(ioFailure, 0);
-  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")),
-            "x\r\n0 -45 " + std::to_string(LONG_MIN));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), "x\r\n0 -45 " + std::to_string(LONG_MIN));
 }
 
 TEST_F(TextStreamTest, DiskFileIsWrittenInPiecesOf128) {
@@ -189,6 +195,55 @@ TEST_F(TextStreamTest, ClosingStandardOutputLeavesHandleOpen) {
   CloseText(stream);
   EXPECT_EQ(ioFailure, 0);
   EXPECT_NE(fcntl(1, F_GETFD), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Lines taken in runs, whole and NUL bytes included, each with how it ended; and whether the text
+// ended at a 1Ah.
+TEST_F(TextStreamTest, LinesTakenInRuns) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;  // each line and then "|CRLF", "|CR" or "|-"
+    bool endOfTextCharacter;
+  };
+  const std::string long300 = std::string(127, 'a') + '\0' + std::string(172, 'b');
+  const std::vector<Case> cases = {
+      {"", {}, false},
+      {"a\r\nb\rc", {"a|CRLF", "b|CR", "c|-"}, false},
+      {"\r\n\r\n", {"|CRLF", "|CRLF"}, false},
+      {"a\nb\r\n\x1A", {"a\nb|CRLF"}, true},
+      {"a\x1A"
+       "b\r\n",
+       {"a|-"},
+       true},
+      {"\x1A", {}, true},
+      // A CR LF split by the end of the 128-byte buffer.
+      {std::string(127, 'x') + "\r\nz", {std::string(127, 'x') + "|CRLF", "z|-"}, false},
+      {long300 + "\r\n", {long300 + "|CRLF"}, false},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir.File("in.txt"), c.bytes);
+    TextStream stream;
+    OpenText(stream, dir.File("in.txt").c_str());
+    std::vector<std::string> lines;
+    while (!AtEnd(stream) && lines.size() < 10) {
+      std::string line;
+      const unsigned char* run = nullptr;
+      for (std::size_t count; (count = TakeLineRun(stream, run)) != 0;) {
+        line.append(reinterpret_cast<const char*>(run), count);
+      }
+      LineEnd end = TakeLineEnd(stream);
+      line += end == LineEnd::CrLf ? "|CRLF" : end == LineEnd::Cr ? "|CR" : "|-";
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(AtEndOfTextCharacter(stream), c.endOfTextCharacter);
+    EXPECT_EQ(ioFailure, 0);
+    CloseText(stream);
+  }
 }
 
 }  // namespace
