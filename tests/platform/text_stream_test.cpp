@@ -1,14 +1,14 @@
 // Text streams: the line rules on reading, buffering and the failure codes.
 #include "platform/text_stream.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <csignal>
+#include <climits>
 #include <string>
 #include <vector>
 
