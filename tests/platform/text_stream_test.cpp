@@ -60,21 +60,16 @@ TEST_F(TextStreamTest, LineRules) {
       {"CR LF and no end on the last line", "abc\r\ndef", {"abc", "def"}},
       {"empty file", "", {}},
       {"1Ah ends the text after a line", "abc\r\n\x1Axyz", {"abc"}},
-      {"1Ah ends the text inside a line",
-       "ab\x1A"
-       "cd\r\n",
-       {"ab"}},
+      {"1Ah ends the text inside a line", "ab\x1A" "cd\r\n", {"ab"}},
       {"CR alone ends a line", "a\rb\r\n", {"a", "b"}},
       {"LF alone is part of the line", "a\nb\r\n", {"a\nb"}},
       {"LF-only file is one long line", lfLines, {lfLines.substr(0, 255)}},
       {"long line gives its first 255", a300 + "\r\nnext", {a255, "next"}},
       {"line of exactly 255", a255 + "\r\nnext", {a255, "next"}},
       {"two line ends end with an empty line", "x\r\n\r\n", {"x", ""}},
-      {"CR LF split across two buffer pieces",
-       std::string(127, 'b') + "\r\nc",
+      {"CR LF split across two buffer pieces", std::string(127, 'b') + "\r\nc",
        {std::string(127, 'b'), "c"}},
-      {"line of 128 then 129",
-       std::string(128, 'd') + "\r\n" + std::string(129, 'e'),
+      {"line of 128 then 129", std::string(128, 'd') + "\r\n" + std::string(129, 'e'),
        {std::string(128, 'd'), std::string(129, 'e')}},
       {"NUL ends the line as seen", std::string("a\0b\r\nc", 6), {"a", "c"}},
       {"bytes above 7Fh pass unchanged", "\x94\x81\xE1\r\n", {"\x94\x81\xE1"}},
@@ -85,9 +80,7 @@ TEST_F(TextStreamTest, LineRules) {
 }
 
 TEST_F(TextStreamTest, AtEndStaysTrueBeforeEndOfText) {
-  WriteFileBytes(dir.File("in.txt"),
-                 "ab\x1A"
-                 "cd");
+  WriteFileBytes(dir.File("in.txt"), "ab\x1A" "cd");
   TextStream stream;
   OpenText(stream, dir.File("in.txt").c_str());
   char line[256];
@@ -114,7 +107,8 @@ TEST_F(TextStreamTest, WritesLinesWithCrLf) {
   EndOutput(stream);
   CloseText(stream);
   EXPECT_EQ(ioFailure, 0);
-  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), "x\r\n0 -45 " + std::to_string(LONG_MIN));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")),
+            "x\r\n0 -45 " + std::to_string(LONG_MIN));
 }
 
 TEST_F(TextStreamTest, DiskFileIsWrittenInPiecesOf128) {
@@ -196,10 +190,6 @@ TEST_F(TextStreamTest, ClosingStandardOutputLeavesHandleOpen) {
   EXPECT_EQ(ioFailure, 0);
   EXPECT_NE(fcntl(1, F_GETFD), -1);
 }
-
-}  // namespace
-
-namespace {
 
 // Lines taken in runs, whole and NUL bytes included, each with how it ended; and whether the text
 // ended at a 1Ah.
