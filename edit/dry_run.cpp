@@ -55,19 +55,17 @@ struct VirtualTarget {
   const char* next;  // in a piece of new lines: the next of them
 };
 
-// The test whether the new lines stand among the lines read as consecutive whole lines (a search
-// for a run of lines, one line at a time, without going back): equal[j] tells whether new line j
-// equals the line under reading so far, standing[j] whether the last j lines read equal new lines
-// 0 to j - 1.
+// The test whether the new lines stand among the lines read as consecutive whole lines, one line
+// at a time, without going back: standing[j] tells whether the last j lines read equal new lines 0
+// to j - 1. Of the line under reading, head keeps as much as the longest new line and one more
+// character, which is enough to tell whether it equals one, and length counts all of it.
 struct Presence {
   const char* text;
   long lines;
-  const char** start;
-  std::size_t* length;
-  bool* equal;
   bool* standing;
-  long equalCount;
-  std::size_t offset;
+  char* head;
+  std::size_t room;
+  std::size_t length;
   bool found;
 };
 
@@ -122,22 +120,19 @@ bool ReachesSameFile(const TextStream& target, const char* name) {
   return same;
 }
 
-// Puts the lines of shown[edit] (count of them) after the first `after` lines of the pieces.
+// Puts the lines of shown[edit] (count of them) after the first `after` lines of the pieces: the
+// piece in which that place lies is split in two around them (either part may be empty).
 void Insert(Piece* pieces, long& pieceCount, long edit, long after, long count) {
   long at = 0;
   long lines = 0;
-  while (at < pieceCount && after - lines >= pieces[at].count) lines += pieces[at++].count;
+  while (after - lines >= pieces[at].count) lines += pieces[at++].count;
   long into = after - lines;  // lines of pieces[at] before the new ones
-  long moved = into > 0 ? 2 : 1;
-  for (long i = pieceCount - 1; i >= at; --i) pieces[i + moved] = pieces[i];
-  pieceCount += moved;
-  if (into > 0) {
-    pieces[at + 2].first += into;
-    if (pieces[at + 2].count != kToTheEnd) pieces[at + 2].count -= into;
-    pieces[at].count = into;
-    ++at;
-  }
-  pieces[at] = {edit, 0, count};
+  for (long i = pieceCount - 1; i >= at; --i) pieces[i + 2] = pieces[i];
+  pieceCount += 2;
+  pieces[at].count = into;
+  pieces[at + 1] = {edit, 0, count};
+  pieces[at + 2].first += into;
+  pieces[at + 2].count -= into;  // the rest of a target stays "to the end"
 }
 
 void EnterPiece(VirtualTarget& target) {
@@ -171,58 +166,59 @@ bool AtVirtualEnd(VirtualTarget& target) {
   return true;
 }
 
-void Compare(Presence& presence, const char* run, std::size_t count) {
-  for (std::size_t i = 0; i < count && presence.equalCount > 0; ++i, ++presence.offset) {
-    for (long j = 0; j < presence.lines; ++j) {
-      if (presence.equal[j] &&
-          (presence.offset >= presence.length[j] || presence.start[j][presence.offset] != run[i])) {
-        presence.equal[j] = false;
-        --presence.equalCount;
-      }
-    }
+// True when the line under reading equals the new line that begins at line.
+bool HeadEquals(const Presence& presence, const char* line) {
+  std::size_t length = static_cast<std::size_t>(LineEndOf(line) - line);
+  if (length != presence.length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (presence.head[i] != line[i]) return false;
   }
-}
-
-void StartLine(Presence& presence) {
-  for (long j = 0; j < presence.lines; ++j) presence.equal[j] = true;
-  presence.equalCount = presence.lines;
-  presence.offset = 0;
+  return true;
 }
 
 void EndLine(Presence& presence) {
-  for (long j = presence.lines; j > 0; --j) {
-    presence.standing[j] = presence.standing[j - 1] && presence.equal[j - 1] &&
-                           presence.offset == presence.length[j - 1];
+  bool before = true;  // standing[j - 1] before this line
+  const char* line = presence.text;
+  for (long j = 1; j <= presence.lines; ++j, line = NextLineOf(line)) {
+    bool was = presence.standing[j];
+    presence.standing[j] = before && HeadEquals(presence, line);
+    before = was;
   }
   if (presence.standing[presence.lines]) presence.found = true;
-  StartLine(presence);
+  presence.length = 0;
 }
 
-// The presence test of the new lines, with its room on the heap (FreeMem of start gives it back).
+// The presence test of the new lines, with its room on the heap (FreeMem of standing gives it
+// back).
 Presence PresenceOf(const NewText& added) {
-  long lines = added.lines;
-  void* room = GetMem(lines * (sizeof(const char*) + sizeof(std::size_t) + 2) + 1);
-  Presence presence{
-      added.text, lines, static_cast<const char**>(room), nullptr, nullptr, nullptr, 0, 0, false};
-  presence.length = reinterpret_cast<std::size_t*>(presence.start + lines);
-  presence.equal = reinterpret_cast<bool*>(presence.length + lines);
-  presence.standing = presence.equal + lines;
+  std::size_t longest = 0;
   const char* line = added.text;
-  for (long j = 0; j < lines; ++j, line = NextLineOf(line)) {
-    presence.start[j] = line;
-    presence.length[j] = static_cast<std::size_t>(LineEndOf(line) - line);
-    presence.standing[j + 1] = false;
+  for (long j = 0; j < added.lines; ++j, line = NextLineOf(line)) {
+    std::size_t length = static_cast<std::size_t>(LineEndOf(line) - line);
+    if (length > longest) longest = length;
   }
-  presence.standing[0] = true;
-  StartLine(presence);
-  return presence;
+  std::size_t flags = static_cast<std::size_t>(added.lines) + 1;
+  auto* standing = static_cast<bool*>(GetMem(flags + longest + 1));
+  for (std::size_t j = 0; j < flags; ++j) standing[j] = false;
+  return {added.text,  added.lines, standing, reinterpret_cast<char*>(standing + flags),
+          longest + 1, 0,           false};
+}
+
+// Appends what fits of count characters at run to text, which holds length of room already.
+void Keep(char* text, std::size_t room, std::size_t& length, const char* run, std::size_t count) {
+  std::size_t keep = count < room - length ? count : room - length;
+  std::memcpy(text + length, run, keep);
+  length += keep;
 }
 
 void Take(LineUse& use, const char* run, std::size_t count) {
-  std::size_t keep = count < kTextSize - 1 - use.kept ? count : kTextSize - 1 - use.kept;
-  std::memcpy(use.line + use.kept, run, keep);
-  use.kept += keep;
-  if (use.presence != nullptr) Compare(*use.presence, run, count);
+  Keep(use.line, kTextSize - 1, use.kept, run, count);
+  if (use.presence != nullptr) {
+    Presence& presence = *use.presence;
+    std::size_t kept = presence.length < presence.room ? presence.length : presence.room;
+    Keep(presence.head, presence.room, kept, run, count);
+    presence.length += count;
+  }
   if (use.output != nullptr) {
     for (std::size_t i = 0; i < count; ++i) WriteChar(*use.output, run[i]);
   }
@@ -261,24 +257,33 @@ struct Scan {
   bool dropsText;  // it ends at a 1Ah
 };
 
-Scan ScanTarget(VirtualTarget& target, const char* pattern, Presence* presence) {
+// Reads the target in its pieces from source once: the place of the new text, and with
+// lookForIt whether it stands there already, which the line that says so then tells.
+Scan Look(const FileEntry& entry, const char* source, const Piece* pieces, long pieceCount,
+          const NewText& added, bool lookForIt) {
   Scan scan{0, -1, false, false, false};
+  Presence presence{};
+  if (lookForIt) presence = PresenceOf(added);
   LineUse use{};
-  use.presence = presence;
-  bool endMarker = IsEndMarker(pattern);
+  use.presence = lookForIt ? &presence : nullptr;
+  VirtualTarget target;
+  OpenVirtual(target, source, pieces, pieceCount);
+  bool endMarker = IsEndMarker(entry.pattern);
   while (!AtVirtualEnd(target)) {
     ReadVirtualLine(target, use);
     ++scan.lines;
-    if (scan.after < 0 && !endMarker && LineMatches(target.stream, use.line, pattern)) {
+    if (scan.after < 0 && !endMarker && LineMatches(target.stream, use.line, entry.pattern)) {
       scan.after = scan.lines;
     }
   }
   if (scan.after < 0) scan.after = scan.lines;
-  scan.found = presence != nullptr && presence->found;
+  scan.found = presence.found;
   scan.lineEndChanges = use.lineEndChanges;
   scan.dropsText = AtEndOfTextCharacter(target.stream);
   CloseText(target.stream);
   CheckIo();
+  FreeMem(presence.standing);
+  if (scan.found) WriteMessageLine(message::kAlreadyThere, entry.fileName);
   return scan;
 }
 
@@ -350,20 +355,10 @@ void ShowEdit(const FileEntry& entry) {
   CloseText(target);
   CheckIo();
 
-  Presence presence{};
-  if (editOptions.addOnlyIfMissing) presence = PresenceOf(added);
-  VirtualTarget virtualTarget;
-  OpenVirtual(virtualTarget, source, pieces, pieceCount);
-  Scan scan =
-      ScanTarget(virtualTarget, entry.pattern, editOptions.addOnlyIfMissing ? &presence : nullptr);
-  FreeMem(presence.start);
-
+  Scan scan = Look(entry, source, pieces, pieceCount, added, editOptions.addOnlyIfMissing);
   long edit = shownCount++;
   shown[edit] = {&entry, added, -1};
-  if (scan.found) {
-    WriteMessageLine(message::kAlreadyThere, entry.fileName);
-    FreeMem(added.text);
-  } else {
+  if (!scan.found) {
     // A target rewritten before in this run has only CR LF line ends and no 1Ah.
     if (pieceCount == 1 && (scan.lineEndChanges || scan.dropsText)) {
       WriteText(standardOutput, message::kNote);
@@ -380,13 +375,8 @@ void ShowEdit(const FileEntry& entry) {
 
 bool NewTextAlreadyThere(const FileEntry& entry) {
   NewText added = Expanded(entry);
-  Presence presence = PresenceOf(added);
   const Piece whole{-1, 0, kToTheEnd};
-  VirtualTarget target;
-  OpenVirtual(target, entry.fileName, &whole, 1);
-  bool found = ScanTarget(target, entry.pattern, &presence).found;
-  FreeMem(presence.start);
+  bool found = Look(entry, entry.fileName, &whole, 1, added, true).found;
   FreeMem(added.text);
-  if (found) WriteMessageLine(message::kAlreadyThere, entry.fileName);
   return found;
 }
