@@ -2,7 +2,8 @@
 # Benchmark of the program of every system (talvek-dos, ...): wall time, peak resident memory and
 # system calls of an edit, side by side with GNU sed -i doing the same insertion and with the floor
 # of the 128-byte rule (talvek-floor), printed as one table per run, followed by the targets and
-# whether each is met.
+# whether each is met, and the size of the DOS program TALVEK.COM (build-dos/, built when it can
+# be; the line is left out when it cannot).
 #
 #   bench/run.sh [--quick] [--runs N] [--build-dir DIR] [--work-dir DIR]
 #
@@ -65,6 +66,7 @@ cmake --build "$build" -j"$(nproc)" --target "${talvek_programs[@]}" >/dev/null
 cmake -S "$root/bench" -B "$build/bench-floor" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/bench-floor" >/dev/null
 floor="$build/bench-floor/talvek-floor"
+build_dos >/dev/null 2>&1 || echo "TALVEK.COM cannot be built here" >&2
 
 if [[ -z $work ]]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/talvek-bench.XXXXXX")
@@ -384,3 +386,8 @@ for subject in "${talvek_programs[@]}"; do
   echo "- $program, typical run: $(Ms "$time") ms = $ratio x the 5 sed -i runs (at most 0.5):" \
     "$(Verdict "$(awk -v r="$ratio" 'BEGIN { print r <= 0.5 }')")"
 done
+com=$talvek_dos_build/TALVEK.COM
+if [[ -f $com ]]; then
+  com_size=$(stat -c %s "$com")
+  echo "- TALVEK.COM, size: $com_size bytes (at most 32768): $(Verdict $((com_size <= 32768)))"
+fi

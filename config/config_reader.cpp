@@ -2,12 +2,11 @@
 // of a configuration error, ConfigError.
 #include "config/config_reader.h"
 
-#include <cstring>
-
 #include "config/tables.h"
 #include "config/text_scan.h"
 #include "platform/io_failure.h"
 #include "platform/messages.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 char configFileName[kTextSize] = "";

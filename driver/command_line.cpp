@@ -2,8 +2,6 @@
 // FindOption, NextParam, BadParameter, BindVariable, DeriveUnderscoreConstant.
 #include "driver/command_line.h"
 
-#include <cstring>
-
 #include "config/config_reader.h"
 #include "config/text_scan.h"
 #include "driver/prompt.h"
@@ -11,6 +9,7 @@
 #include "edit/edit_options.h"
 #include "platform/heap.h"
 #include "platform/messages.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -5,8 +5,6 @@
 // target, and memory does not grow with a target's size.
 #include "edit/dry_run.h"
 
-#include <cstring>
-
 #include "config/config_reader.h"
 #include "edit/edit_options.h"
 #include "edit/edit_pass.h"
@@ -15,6 +13,7 @@
 #include "platform/heap.h"
 #include "platform/io_failure.h"
 #include "platform/messages.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -2,10 +2,9 @@
 // IsEndMarker.
 #include "edit/line_match.h"
 
-#include <cstring>
-
 #include "config/text_scan.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 // text's 255 characters.
 #include "edit/line_template.h"
 
-#include <cstring>
-
 #include "config/tables.h"
 #include "config/text_scan.h"
 #include "platform/heap.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 namespace {
 
