@@ -230,13 +230,16 @@ const std::vector<ProgramCase>& Cases() {
        .expect = {.out = kBanner + Line(message::kPendingCopy + std::string("t.txt")) +
                          Editing("t.txt") + Diff("t.txt", "1", "1,2", {" new", "+x"})}},
 
-      // Only what is missing: a new text that already stands in the target leaves it as it is.
+      // Only what is missing: a new text that already stands in the target leaves it as it is. The
+      // run makes its temporary file, which it locks before it looks at a target, and leaves it
+      // empty then.
       {.name = "line already there leaves the target as it is",
        .run = {.arguments = {"-u", "ADD", "one"},
                .files = {{"Talvek.CFG", kOneVariable}, {"t.txt", "x\r\n<one>\r\ny\r"}},
                .setup = MakeOld,
                .inspect = KeptOld},
-       .expect = {.out = kAnnounce + AlreadyThere("t.txt")}},
+       .expect = {.out = kAnnounce + AlreadyThere("t.txt")},
+       .changes = {{kTemporaryFile, ""}}},
       {.name = "line not there yet is added",
        .run = {.arguments = {"-U", "ADD", "one"},
                .files = {{"Talvek.CFG", kOneVariable}, {"t.txt", "x\r\n<one> \r\n"}}},
@@ -244,7 +247,8 @@ const std::vector<ProgramCase>& Cases() {
        .changes = Edited("t.txt", "x\r\n<one> \r\n<one>\r\n")},
       {.name = "lines of a template all there as consecutive lines",
        .run = OneEdit("x", "[A]\\N\\[b]", "[b]\r\na\r\n[b]\r\n", {"-u", "ADD"}),
-       .expect = {.out = kAnnounce + AlreadyThere("t.txt")}},
+       .expect = {.out = kAnnounce + AlreadyThere("t.txt")},
+       .changes = {{kTemporaryFile, ""}}},
       {.name = "lines of a template there but not one after the other",
        .run = OneEdit("x", "[A]\\N\\[b]", "a\r\nx\r\n[b]\r\n", {"-u", "ADD"}),
        .expect = {.out = kAnnounce},
@@ -255,10 +259,12 @@ const std::vector<ProgramCase>& Cases() {
                          {"t.txt", "1\r\n2\r\none\r\ntwo\r\ntwo\r\n3\r\n"},
                          {"u.txt", "one\r\n"}}},
        .expect = {.out = Announce({"t.txt"}) + AlreadyThere("t.txt") + Editing("u.txt") +
-                         AlreadyThere("u.txt") + Editing("./t.txt") + AlreadyThere("./t.txt")}},
+                         AlreadyThere("u.txt") + Editing("./t.txt") + AlreadyThere("./t.txt")},
+       .changes = {{kTemporaryFile, ""}}},
       {.name = "add only if missing of a faulty template",
        .run = OneEdit("x", "[NONE]", "x\r\n", {"-u", "ADD"}),
-       .expect = {.out = kAnnounce + ConfigErrorReport(2, "FILE t.txt x [NONE]"), .exitCode = 1}},
+       .expect = {.out = kAnnounce + ConfigErrorReport(2, "FILE t.txt x [NONE]"), .exitCode = 1},
+       .changes = {{kTemporaryFile, ""}}},
       {.name = "dry run of add only if missing",
        .run = {.arguments = {"-u", "-n", "ADD", "one", "two"},
                .files = {{"Talvek.CFG", kThreeEdits},
