@@ -230,6 +230,18 @@ const std::vector<ProgramCase>& Cases() {
        .expect = {.out = kBanner + Line(message::kPendingCopy + std::string("t.txt")) +
                          Editing("t.txt") + Diff("t.txt", "1", "1,2", {" new", "+x"})}},
 
+      {.name = "dry run refuses a pending copy-back without the temporary file as the real run",
+       .run = {.arguments = {"-n", "ADD"},
+               .files = {{"Talvek.CFG", "FILE t.txt \\E x\r\n"},
+                         {"t.txt", "old\r\n"},
+                         {kCopyRecordFile, CopyRecord("t.txt")}}},
+       .expect = {.out = kBanner + NotCopied("t.txt"), .exitCode = 255}},
+      {.name = "dry run refuses the record as a target",
+       .run = {.arguments = {"-n", "ADD"},
+               .files = {{"Talvek.CFG", "FILE ./Talvek.$$$ \\E x\r\n"},
+                         {kCopyRecordFile, "1\r\n"}}},
+       .expect = {.out = Announce({"./Talvek.$$$"}) + NotCopied("./Talvek.$$$"), .exitCode = 255}},
+
       // Only what is missing: a new text that already stands in the target leaves it as it is. The
       // run makes its temporary file, which it locks before it looks at a target, and leaves it
       // empty then.
