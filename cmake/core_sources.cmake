@@ -15,6 +15,7 @@ set(TALVEK_CORE_SOURCES
   edit/line_template.cpp
   edit/copy_back.cpp
   edit/copy_record.cpp
+  edit/dry_run.cpp
   platform/io_failure.cpp
   platform/text_stream.cpp
   platform/block_file.cpp

@@ -1,9 +1,10 @@
-// The configuration reader: ReadConfig, AddFileEntry, ExpandEscapes, and the report of a
-// configuration error, ConfigError.
+// The configuration reader: ReadConfig, TryReadConfig, AddFileEntry, ExpandEscapes, and the report
+// of a configuration error, ConfigError.
 #include "config/config_reader.h"
 
 #include "config/tables.h"
 #include "config/text_scan.h"
+#include "platform/io_failure.h"
 #include "platform/messages.h"
 #include "platform/text_memory.h"
 #include "platform/text_stream.h"
@@ -28,6 +29,12 @@ constexpr char kFile[] = "FILE";
 }  // namespace
 
 void ReadConfig() {
+  if (TryReadConfig()) return;
+  CheckIo();
+  ConfigError(lineNumber, lineAsRead);
+}
+
+bool TryReadConfig() {
   files.Init(kRoom, kGrowthStep);
   variables.Init(kRoom, kGrowthStep);
   lineNumber = 0;
@@ -37,14 +44,14 @@ void ReadConfig() {
   bool fromStandardInput = configFileName[0] == '\0';
   TextStream& stream = fromStandardInput ? standardInput : fileStream;
   if (!fromStandardInput) OpenText(stream, configFileName);
-  CheckIo();
-  for (;;) {
+  if (ioFailure != 0) return false;
+  bool good = true;
+  while (good) {
     bool atEnd = AtEnd(stream);
-    CheckIo();
-    if (atEnd) break;
+    if (ioFailure != 0 || atEnd) break;
     char line[kTextSize];
     ReadLine(stream, line, kTextSize - 1);
-    CheckIo();
+    if (ioFailure != 0) break;
     ++lineNumber;
     std::memcpy(lineAsRead, line, kTextSize);
     char* cursor = line;
@@ -57,26 +64,27 @@ void ReadConfig() {
       variables.AddEntry(EntryKind::Var, cursor);
     } else if (KeywordMatch(line, kFile)) {
       cursor += sizeof kFile;
-      AddFileEntry(cursor);
+      good = AddFileEntry(cursor);
     }
   }
-  if (!fromStandardInput) {
-    CloseText(stream);
-    CheckIo();
-  }
+  // Closed also after a failure, which stays the one pending.
+  if (!fromStandardInput) CloseText(stream);
+  return good && ioFailure == 0;
 }
 
-void AddFileEntry(char*& cursor) {
+bool AddFileEntry(char*& cursor) {
   char* fileName = nullptr;
   char* pattern = nullptr;
   NextWord(fileName, cursor);
   NextWord(pattern, cursor);
-  ExpandEscapes(pattern);
-  ExpandEscapes(cursor);
+  if (!ExpandEscapes(pattern, EscapeUse::Pattern) || !ExpandEscapes(cursor, EscapeUse::Template)) {
+    return false;
+  }
   files.Append(NewFileEntry(fileName, pattern, cursor, lineNumber, lineAsRead));
+  return true;
 }
 
-void ExpandEscapes(char* text) {
+bool ExpandEscapes(char* text, EscapeUse use) {
   char output[kTextSize];
   std::size_t length = 0;
   const char* source = text;
@@ -87,7 +95,8 @@ void ExpandEscapes(char* text) {
     std::memcpy(output + length, source, plain);
     length += plain;
     if (backslash == nullptr) break;
-    switch (UpperCase(backslash[1])) {
+    char escape = UpperCase(backslash[1]);
+    switch (escape) {
       case 'N':
         output[length++] = '\r';
         output[length++] = '\n';
@@ -98,13 +107,19 @@ void ExpandEscapes(char* text) {
       case 'E':
         output[length++] = '\x1A';
         break;
+      case '\\':
+      case '[':
+        if (use == EscapeUse::Template) output[length++] = '\\';
+        output[length++] = escape;
+        break;
       default:
-        ConfigError(lineNumber, lineAsRead);
+        return false;
     }
     source = backslash + 2;
   }
   output[length] = '\0';
   std::memcpy(text, output, length + 1);
+  return true;
 }
 
 void ConfigError(long number, const char* line) {

@@ -1,11 +1,12 @@
-// The command line and the binding of the variables: ParseCommandLine, FindOption, NextParam,
-// BadParameter, BindVariable, DeriveUnderscoreConstant.
+// The command line and the binding of the variables: FirstParameterAsks, ParseCommandLine,
+// FindOption, NextParam, BadParameter, BindVariable, DeriveUnderscoreConstant.
 #include "driver/command_line.h"
 
 #include "config/config_reader.h"
 #include "config/text_scan.h"
 #include "driver/prompt.h"
 #include "driver/usage.h"
+#include "edit/edit_options.h"
 #include "platform/heap.h"
 #include "platform/messages.h"
 #include "platform/text_memory.h"
@@ -16,6 +17,14 @@ namespace {
 // The configuration file that is read when no switch names another.
 constexpr char kDefaultConfigFile[] = "Talvek.CFG";
 constexpr char kCommandWord[] = "ADD";
+
+// The switches that change the edit pass, each a parameter of its own before the command word.
+constexpr char kDryRunSwitch[] = "-n";
+constexpr char kOnlyIfMissingSwitch[] = "-u";
+
+// The first parameters that ask for the help screen or the version.
+constexpr const char* kHelpRequests[] = {"-?", "/?", "-h", "--help"};
+constexpr char kVersionRequest[] = "--version";
 
 // Refuses the first parameter that does not fit its text: nothing is silently shortened.
 void RefuseParameterThatDoesNotFit() {
@@ -28,9 +37,19 @@ void RefuseParameterThatDoesNotFit() {
 
 }  // namespace
 
+Request FirstParameterAsks() {
+  char first[kTextSize];
+  ParameterText(1, first);
+  for (const char* help : kHelpRequests) {
+    if (SameTextIgnoringCase(first, help)) return Request::Help;
+  }
+  return SameTextIgnoringCase(first, kVersionRequest) ? Request::Version : Request::Run;
+}
+
 void ParseCommandLine() {
   std::strcpy(configFileName, kDefaultConfigFile);
   FindOption('C', configFileName);
+  if (FirstParameterAsks() == Request::Help) ShowHelp();
   ReadConfig();
   RefuseParameterThatDoesNotFit();
 
@@ -41,6 +60,8 @@ void ParseCommandLine() {
     char text[kTextSize];
     ParameterText(index, text);
     if (text[0] != '-') break;
+    if (SameTextIgnoringCase(text, kDryRunSwitch)) editOptions.dryRun = true;
+    if (SameTextIgnoringCase(text, kOnlyIfMissingSwitch)) editOptions.addOnlyIfMissing = true;
     ++index;
   }
 

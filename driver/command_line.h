@@ -2,10 +2,17 @@
 // of the variables.
 #pragma once
 
+#include <cstdint>
+
 #include "config/tables.h"
 #include "platform/process.h"
 
-// Reads the configuration, accepts the command word, binds every variable and derives the
+// What the first parameter asks for: a run, the help screen or the version.
+enum class Request : std::uint8_t { Run, Help, Version };
+Request FirstParameterAsks();
+
+// Reads the configuration, takes the switches -n and -u among the parameters before the command
+// word (into editOptions), accepts the command word, binds every variable and derives the
 // constants of the underscore names. Returns only on success.
 void ParseCommandLine();
 

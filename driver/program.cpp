@@ -7,6 +7,7 @@
 #include "platform/process.h"
 
 void RunProgram() {
+  if (FirstParameterAsks() == Request::Version) ShowVersion();
   ShowBanner();
   ParseCommandLine();
   EditAllFiles();

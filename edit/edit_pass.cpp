@@ -1,12 +1,15 @@
 // The edit pass over the target files: EditAllFiles, EditFile, the locks that keep other runs
 // away from the temporary file and from the target being edited, the finishing of a copy-back
 // that an earlier run left unfinished, and the reports of a target that cannot be opened, a faulty
-// template, a failed copy-back and a lock that another run does not give up.
+// template, a failed copy-back and a lock that another run does not give up. The dry run (-n) and
+// an edit whose new text is there already (-u) branch off to edit/dry_run.h.
 #include "edit/edit_pass.h"
 
 #include "config/config_reader.h"
 #include "edit/copy_back.h"
 #include "edit/copy_record.h"
+#include "edit/dry_run.h"
+#include "edit/edit_options.h"
 #include "edit/line_match.h"
 #include "edit/line_template.h"
 #include "platform/file_lock.h"
@@ -84,6 +87,16 @@ bool IsFile(const TextStream& target, const char* name) {
   return same;
 }
 
+// True when the temporary file is there and can be opened as the run's own.
+bool TemporaryFileThere() {
+  TextStream temporary;
+  OpenText(temporary, kTemporaryFile, LinkRule::Refuse);
+  if (TakeIoFailure() != 0) return false;
+  CloseText(temporary);
+  TakeIoFailure();
+  return true;
+}
+
 // Finishes the copy-back that the record names, when a run ended before it was done, and removes
 // the record; the run holds the lock of the temporary file. When it fails, the record stays for
 // the next run.
@@ -123,8 +136,17 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
 void EditAllFiles() {
   // A temporary file that is there is locked first, and a copy-back that an earlier run left
   // unfinished is finished before anything else; one that another run makes meanwhile is locked
-  // as well. Without the temporary file it was written for, a record cannot be finished.
+  // as well. Without the temporary file it was written for, a record cannot be finished. A dry run
+  // locks nothing and names the copy-back.
   char target[kTextSize];
+  if (editOptions.dryRun) {
+    if (ReadCopyRecord(target)) {
+      if (!TemporaryFileThere()) CopyFailed(target, kCopySourceNotOpened);
+      NamePendingCopy(target);
+    }
+    files.VisitInOrder([](const FileEntry& entry) { EditFile(entry); });
+    return;
+  }
   bool there = OpenTemporaryLock();
   if (!there && ReadCopyRecord(target)) there = OpenTemporaryLock();
   if (there) {
@@ -150,6 +172,12 @@ void EditFile(const FileEntry& entry) {
   if (IsFile(target, kTemporaryFile) || IsFile(target, kCopyRecordFile)) {
     CopyFailed(entry.fileName, kCopySameName);
   }
+  if (editOptions.dryRun) {
+    CloseText(target);
+    CheckIo();
+    ShowEdit(entry);
+    return;
+  }
 
   // The temporary file that the run makes is locked before it is made, and before the target:
   // a run holds the lock of one target at most, and takes it last. A temporary file that another
@@ -167,6 +195,12 @@ void EditFile(const FileEntry& entry) {
   OpenLock(lock, entry.fileName);
   if (TakeIoFailure() != 0) NotOpened(entry.fileName);
   WaitForLock(lock, entry.fileName);
+  if (editOptions.addOnlyIfMissing && NewTextAlreadyThere(entry)) {
+    CloseText(target);
+    CheckIo();
+    ReleaseLock(lock);
+    return;
+  }
 
   TextStream temporary;
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);

@@ -1,4 +1,5 @@
-// Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches.
+// Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches,
+// IsEndMarker.
 #include "edit/line_match.h"
 
 #include "config/text_scan.h"
@@ -11,9 +12,13 @@ constexpr char kEndMarker = '\x1A';
 
 }  // namespace
 
+bool IsEndMarker(const char* pattern) {
+  return pattern != nullptr && pattern[0] == kEndMarker && pattern[1] == '\0';
+}
+
 bool LineMatches(TextStream& target, const char* line, const char* pattern) {
   if (pattern == nullptr) pattern = "";
-  if (pattern[0] == kEndMarker && pattern[1] == '\0') {
+  if (IsEndMarker(pattern)) {
     bool atEnd = AtEnd(target);
     CheckIo();
     return atEnd;

@@ -7,3 +7,5 @@
 // segment must equal the rest of the line. A pattern of the one character 1Ah matches the last line
 // of target. Letters a to z compare ignoring case.
 bool LineMatches(TextStream& target, const char* line, const char* pattern);
+// True for the end marker: the pattern of the one character 1Ah.
+bool IsEndMarker(const char* pattern);

@@ -1,45 +1,71 @@
-// Template expansion: WriteExpandedLine. The references are all looked up before anything is
-// written, and the line is then written piece by piece, so that it may grow beyond a text's 255
-// characters.
+// Template expansion: WriteExpandedLine, ExpandTemplate. The references are all looked up before
+// anything is written, and the line is then written piece by piece, so that it may grow beyond a
+// text's 255 characters.
 #include "edit/line_template.h"
 
 #include "config/tables.h"
 #include "config/text_scan.h"
+#include "platform/heap.h"
 #include "platform/process.h"
 #include "platform/text_memory.h"
 
 namespace {
 
+constexpr char kLiteral = '\\';
+
+// Where the expansion goes: to a stream, into a text, or only counted.
+struct Sink {
+  TextStream* output;
+  char* text;
+  std::size_t length;
+};
+
+void Emit(Sink& sink, const char* characters, std::size_t count) {
+  if (sink.output != nullptr) {
+    for (std::size_t i = 0; i < count; ++i) WriteChar(*sink.output, characters[i]);
+  }
+  if (sink.text != nullptr) std::memcpy(sink.text + sink.length, characters, count);
+  sink.length += count;
+}
+
+// The "]" that closes the reference name beginning at name, or null.
+const char* NameEnd(const char* name) {
+  for (; *name != ']'; ++name) {
+    if (*name == '\0') return nullptr;
+    if (*name == kLiteral && name[1] != '\0') ++name;
+  }
+  return name;
+}
+
 // The first entry whose name equals the reference name from start to end, a to z ignoring case.
 const VariableEntry* FindReference(const char* start, const char* end) {
-  auto length = static_cast<std::size_t>(end - start);
-  return variables.FirstMatch([start, length](const VariableEntry& entry) {
+  return variables.FirstMatch([start, end](const VariableEntry& entry) {
     const char* name = entry.name == nullptr ? "" : entry.name;
-    if (std::strlen(name) != length) return false;
-    for (std::size_t i = 0; i < length; ++i) {
-      if (UpperCase(name[i]) != UpperCase(start[i])) return false;
+    for (const char* at = start; at < end; ++at, ++name) {
+      if (*at == kLiteral) ++at;
+      if (*name == '\0' || UpperCase(*name) != UpperCase(*at)) return false;
     }
-    return true;
+    return *name == '\0';
   });
 }
 
-// Goes through the template; with output, writes it expanded, without, only checks it. Stops at
-// the first reference that fails.
-TemplateResult Expand(const char* lineTemplate, TextStream* output) {
-  const char* cursor = lineTemplate;
-  for (const char* open = std::strchr(cursor, '['); open != nullptr;
-       open = std::strchr(cursor, '[')) {
-    const char* close = std::strchr(open + 1, ']');
-    if (close == nullptr) return TemplateResult::NoClosingBracket;
-    const VariableEntry* entry = FindReference(open + 1, close);
-    if (entry == nullptr) return TemplateResult::UnknownReference;
-    if (output != nullptr) {
-      for (; cursor < open; ++cursor) WriteChar(*output, *cursor);
-      WriteText(*output, entry->value);
+// Goes through the template and gives the expansion to the sink. Stops at the first reference
+// that fails.
+TemplateResult Expand(const char* lineTemplate, Sink& sink) {
+  for (const char* cursor = lineTemplate; *cursor != '\0'; ++cursor) {
+    if (*cursor == kLiteral && cursor[1] != '\0') {
+      Emit(sink, ++cursor, 1);
+    } else if (*cursor != '[') {
+      Emit(sink, cursor, 1);
+    } else {
+      const char* close = NameEnd(cursor + 1);
+      if (close == nullptr) return TemplateResult::NoClosingBracket;
+      const VariableEntry* entry = FindReference(cursor + 1, close);
+      if (entry == nullptr) return TemplateResult::UnknownReference;
+      if (entry->value != nullptr) Emit(sink, entry->value, std::strlen(entry->value));
+      cursor = close;
     }
-    cursor = close + 1;
   }
-  if (output != nullptr) WriteText(*output, cursor);
   return TemplateResult::Done;
 }
 
@@ -47,10 +73,26 @@ TemplateResult Expand(const char* lineTemplate, TextStream* output) {
 
 TemplateResult WriteExpandedLine(TextStream& output, const char* lineTemplate) {
   if (lineTemplate == nullptr) lineTemplate = "";
-  TemplateResult result = Expand(lineTemplate, nullptr);
+  Sink check{nullptr, nullptr, 0};
+  TemplateResult result = Expand(lineTemplate, check);
   if (result != TemplateResult::Done) return result;
-  Expand(lineTemplate, &output);
+  Sink write{&output, nullptr, 0};
+  Expand(lineTemplate, write);
   WriteLineEnd(output);
   CheckIo();
+  return TemplateResult::Done;
+}
+
+TemplateResult ExpandTemplate(const char* lineTemplate, char*& text, std::size_t& length) {
+  if (lineTemplate == nullptr) lineTemplate = "";
+  text = nullptr;
+  Sink count{nullptr, nullptr, 0};
+  TemplateResult result = Expand(lineTemplate, count);
+  if (result != TemplateResult::Done) return result;
+  Sink fill{nullptr, static_cast<char*>(GetMem(count.length + 1)), 0};
+  Expand(lineTemplate, fill);
+  fill.text[fill.length] = '\0';
+  text = fill.text;
+  length = fill.length;
   return TemplateResult::Done;
 }

@@ -2,7 +2,8 @@
 // tables or end with a configuration error (exit code 1), never with anything else; and the
 // format, read as a whole, must agree: the lines under the line rules, each seen as its first 255
 // characters up to a NUL; CONST, VAR and FILE lines by their keyword; a configuration error at the
-// first FILE line whose pattern or template holds a backslash that is not one of \N, \T, \E.
+// first FILE line whose pattern or template holds a backslash that is not one of \N, \T, \E, \\,
+// \[; a stored template holds a backslash only before a backslash or a "[".
 // Input: the configuration file.
 #include <cstring>
 
@@ -42,7 +43,7 @@ bool HasBadEscape(const std::string& line) {
   while (at < line.size() && !IsBlankCharacter(line[at])) ++at;
   for (; at < line.size(); ++at) {
     if (line[at] != '\\') continue;
-    if (at + 1 == line.size() || std::strchr("NnTtEe", line[at + 1]) == nullptr) return true;
+    if (at + 1 == line.size() || std::strchr("NnTtEe\\[", line[at + 1]) == nullptr) return true;
     ++at;
   }
   return false;
@@ -53,6 +54,16 @@ bool HoldsBlank(const char* text) {
     if (IsBlankCharacter(*text)) return true;
   }
   return false;
+}
+
+// True when every backslash of a stored template marks a backslash or a "[" after it.
+bool KeepsOnlyLiterals(const char* text) {
+  for (; text != nullptr && *text != '\0'; ++text) {
+    if (*text != '\\') continue;
+    if (text[1] != '\\' && text[1] != '[') return false;
+    ++text;
+  }
+  return true;
 }
 
 std::size_t Length(const char* text) { return text == nullptr ? 0 : std::strlen(text); }
@@ -107,10 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const FileEntry& entry = *files.At(i);
       Require(Length(entry.fileName) > 0 && !HoldsBlank(entry.fileName), "a file name is a word");
       Require(Length(entry.pattern) <= 255 && Length(entry.lineTemplate) <= 255, "a text's length");
-      Require(
-          std::strchr(entry.pattern == nullptr ? "" : entry.pattern, '\\') == nullptr &&
-              std::strchr(entry.lineTemplate == nullptr ? "" : entry.lineTemplate, '\\') == nullptr,
-          "a backslash left after the escapes");
+      Require(KeepsOnlyLiterals(entry.lineTemplate),
+              "a template's backslash that marks no literal");
     }
   }
   variables.Release();

@@ -1,12 +1,15 @@
-// Fuzz target of WriteExpandedLine: any template over a table of any names and values. The line
-// written must be the template with each [NAME] replaced by the value of the first entry of that
-// name (a to z ignoring case); a reference that nothing answers, or a "[" without a "]", must be
-// returned as a failure with nothing of the line written.
+// Fuzz target of WriteExpandedLine and ExpandTemplate: any template over a table of any names and
+// values. The line written must be the template with each [NAME] replaced by the value of the
+// first entry of that name (a to z ignoring case), and a backslash taking the character after it
+// as a literal one (a "[" that opens no reference, or one inside a name), one at the end standing
+// for itself; a reference that nothing answers, or a "[" without a "]", must be returned as a
+// failure with nothing of the line written. ExpandTemplate must give the same without the line end.
 // Input: texts separated by NUL, each at most 255 characters: name, value, name, value, ..., and
 // last the template.
 #include "config/tables.h"
 #include "edit/line_template.h"
 #include "fuzz/support.h"
+#include "platform/heap.h"
 #include "platform/io_failure.h"
 #include "platform/text_stream.h"
 
@@ -21,12 +24,21 @@ struct Entry {
 std::optional<std::string> Expanded(const std::string& lineTemplate,
                                     const std::vector<Entry>& entries) {
   std::string line;
-  std::size_t at = 0;
-  for (std::size_t open = lineTemplate.find('['); open != std::string::npos;
-       open = lineTemplate.find('[', at)) {
-    std::size_t close = lineTemplate.find(']', open + 1);
-    if (close == std::string::npos) return std::nullopt;
-    std::string name = lineTemplate.substr(open + 1, close - open - 1);
+  for (std::size_t at = 0; at < lineTemplate.size(); ++at) {
+    if (lineTemplate[at] == '\\' && at + 1 < lineTemplate.size()) {
+      line += lineTemplate[++at];
+      continue;
+    }
+    if (lineTemplate[at] != '[') {
+      line += lineTemplate[at];
+      continue;
+    }
+    std::string name;
+    for (++at; at < lineTemplate.size() && lineTemplate[at] != ']'; ++at) {
+      if (lineTemplate[at] == '\\' && at + 1 < lineTemplate.size()) ++at;
+      name += lineTemplate[at];
+    }
+    if (at == lineTemplate.size()) return std::nullopt;
     const Entry* found = nullptr;
     for (const Entry& entry : entries) {
       if (EqualIgnoringCase(entry.name, name)) {
@@ -35,10 +47,9 @@ std::optional<std::string> Expanded(const std::string& lineTemplate,
       }
     }
     if (found == nullptr) return std::nullopt;
-    line += lineTemplate.substr(at, open - at) + found->value;
-    at = close + 1;
+    line += found->value;
   }
-  return line + lineTemplate.substr(at);
+  return line;
 }
 
 }  // namespace
@@ -84,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(expected.has_value(), "a line for a template that cannot expand");
     Require(ReadWholeFile("out.txt") == *expected + "\r\n", "the expanded line");
   }
+  char* text = nullptr;
+  std::size_t length = 0;
+  Require(ExpandTemplate(lineTemplate.c_str(), text, length) == result, "the same result");
+  Require(result != TemplateResult::Done || std::string(text, length) == *expected,
+          "the expansion into a text");
+  FreeMem(text);
   variables.Release();
   return 0;
 }

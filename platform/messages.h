@@ -24,6 +24,20 @@ inline constexpr char kUsageNameOpen[] = " <";
 inline constexpr char kUsageNameClose[] = ">";
 inline constexpr char kUsageDescribedAs[] = "> = ";
 
+// The help screen: the usage screen's first two lines, then these lines (CR LF between them, a
+// line end after the last), then the usage screen's list of the variables.
+inline constexpr char kHelp[] =
+    "           -n  Probelauf: zeigen, was sich \x84ndern w\x81rde, nichts \x84ndern\r\n"
+    "           -u  nur hinzuf\x81gen, was noch nicht in der Datei steht\r\n"
+    " Flags stehen vor ADD. Talvek -? (/?, -h, --help): diese Hilfe,\r\n"
+    " Talvek --version: nur die Version\r\n"
+    "\r\n"
+    "Escapes in Muster und Vorlage:\r\n"
+    " \\N Zeilenumbruch, \\T Tabulator (im Muster: Leerraum), \\E Zeichen 1Ah\r\n"
+    " (als Muster: nach der letzten Zeile), \\\\ ein \\, \\[ ein [ ohne Verweis\r\n"
+    "\r\n"
+    "Handbuch: man talvek (docs/talvek.1) und README.md";
+
 // The command line.
 inline constexpr char kBadParameter[] = "Fehlerhafter Parameter: ";
 inline constexpr char kTooManyParameters[] = "Fehler: zuviele Parameter";
@@ -52,6 +66,29 @@ inline constexpr char kFinishingCopy[] = "Beende unterbrochenes kopieren von Tal
 // other run still holds it after the longest wait.
 inline constexpr char kWaitingForLock[] = "Warte auf Freigabe von ";
 inline constexpr char kStillLocked[] = "Fehler beim sperren von ";
+// With -u, after kEditing: the target holds the new text already and stays as it is.
+inline constexpr char kAlreadyThere[] = "Text schon vorhanden in ";
+
+// The dry run (-n). A copy-back that an earlier run did not finish, named and left as it is.
+inline constexpr char kPendingCopy[] = "Ausstehend: unterbrochenes kopieren von Talvek.TMP auf ";
+// Before the diff, when the rewrite would change more than its lines: kNote, then kNoteLineEnds,
+// kNoteAnd and kNoteEndOfText as far as they hold.
+inline constexpr char kNote[] = "Hinweis: ";
+inline constexpr char kNoteLineEnds[] = "Zeilenenden werden CR LF";
+inline constexpr char kNoteAnd[] = ", ";
+inline constexpr char kNoteEndOfText[] = "der Text ab dem Zeichen 1Ah entf\x84llt";
+// A unified diff: kDiffOld and kDiffNew each followed by the target's name; the hunk's line
+// kDiffHunk, the old range, kDiffHunkNew, the new range, kDiffHunkEnd (a range is its first line
+// and, when its count is not 1, kDiffCount and the count); then each line after kDiffContext or
+// kDiffAdded.
+inline constexpr char kDiffOld[] = "--- ";
+inline constexpr char kDiffNew[] = "+++ ";
+inline constexpr char kDiffHunk[] = "@@ -";
+inline constexpr char kDiffHunkNew[] = " +";
+inline constexpr char kDiffHunkEnd[] = " @@";
+inline constexpr char kDiffCount[] = ",";
+inline constexpr char kDiffContext[] = " ";
+inline constexpr char kDiffAdded[] = "+";
 
 // The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location (in the DOS
 // build its segment, kLocationSeparator and its offset), then (a processor exception, OS/2 build)

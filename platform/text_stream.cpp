@@ -208,6 +208,30 @@ void CopyLine(TextStream& source, TextStream& destination, char* line, std::size
   WriteLineEnd(destination);
 }
 
+std::size_t TakeLineRun(TextStream& stream, const unsigned char*& run) {
+  if (!ReadyForReading(stream) || !CharacterWaits(stream)) return 0;
+  run = stream.buffer + stream.position;
+  std::size_t length = RunBeforeLineEnd(run, stream.end - stream.position);
+  stream.position = static_cast<std::uint16_t>(stream.position + length);
+  return length;
+}
+
+LineEnd TakeLineEnd(TextStream& stream) {
+  if (!ReadyForReading(stream) || !CharacterWaits(stream) ||
+      stream.buffer[stream.position] != '\r') {
+    return LineEnd::None;
+  }
+  ++stream.position;
+  if (!CharacterWaits(stream) || stream.buffer[stream.position] != '\n') return LineEnd::Cr;
+  ++stream.position;
+  return LineEnd::CrLf;
+}
+
+bool AtEndOfTextCharacter(const TextStream& stream) {
+  return stream.mode == StreamMode::Reading && stream.position < stream.end &&
+         stream.buffer[stream.position] == kEndOfText;
+}
+
 void WriteText(TextStream& stream, const char* text) {
   if (!ReadyForWriting(stream) || text == nullptr) return;
   for (const char* next = text; *next != '\0' && ioFailure == 0; ++next) {

@@ -43,6 +43,18 @@ void ReadLine(TextStream& stream, char* buffer, std::size_t limit);
 // destination followed by CR LF, and moves past its line end as ReadLine does. line receives what
 // ReadLine would give: at most limit characters, terminated (line must hold limit + 1).
 void CopyLine(TextStream& source, TextStream& destination, char* line, std::size_t limit);
+// How a line ended: with CR LF, with a CR alone, or with the text (no line end: the last line).
+enum class LineEnd : std::uint8_t { CrLf, Cr, None };
+// The next characters of the current line that wait in the buffer, NUL bytes included: run points
+// to them and the count is returned; they count as taken. 0 once the line's characters are all
+// taken. So a line of any length can be looked at piece by piece, without a copy.
+std::size_t TakeLineRun(TextStream& stream, const unsigned char*& run);
+// Once the line's characters are taken: moves past its line end as ReadLine does and tells which
+// it was.
+LineEnd TakeLineEnd(TextStream& stream);
+// True when the stream, at its end, stands before a 1Ah, behind which nothing is read.
+bool AtEndOfTextCharacter(const TextStream& stream);
+
 // Appends the characters of a zero-terminated text; a null text writes nothing.
 void WriteText(TextStream& stream, const char* text);
 void WriteChar(TextStream& stream, char character);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "config/tables.h"
+#include "platform/io_failure.h"
 #include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 
@@ -71,6 +72,12 @@ TEST_F(ConfigReaderTest, LinesAndTheirEntries) {
       {"FILE C:\\X.INI", {"File|C:\\X.INI||"}},
       {"file a.ini \\e\\t x\\ny\\Nz", {"File|a.ini|\x1A\t|x\r\ny\r\nz"}},
       {"FILE a.ini ; ;x; comment-like", {"File|a.ini|;|;x; comment-like"}},
+      // A pattern takes a backslash and a "[" as themselves; a template keeps both escapes, for
+      // its writer to tell a literal "[" from one that opens a reference.
+      {"FILE C:\\CONFIG.SYS DEVICE=C:\\\\DOS\\\\HIMEM.SYS x",
+       {"File|C:\\CONFIG.SYS|DEVICE=C:\\DOS\\HIMEM.SYS|x"}},
+      {"FILE a.ini \\[Paths] \\[Paths]\\n\\\\[A]\\\\",
+       {"File|a.ini|[Paths]|\\[Paths]\r\n\\\\[A]\\\\"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Read(c.line + "\r\n"), c.entries) << c.line;
@@ -120,8 +127,9 @@ class ConfigErrorTest : public ::testing::Test {
 };
 
 TEST_F(ConfigErrorTest, BackslashThatStartsNoEscape) {
-  for (std::string line : {"FILE a \\E x\\", "FILE a \\E x\\\\y", "FILE a \\X y", "FILE a \\E \\1",
-                           "FILE a p\\ y", "FILE a \\E DEVICE=[TOOLDIR]\\X.SYS"}) {
+  for (std::string line :
+       {"FILE a \\E x\\", "FILE a \\E x\\\\\\", "FILE a \\X y", "FILE a \\E \\1", "FILE a p\\ y",
+        "FILE a \\E DEVICE=[TOOLDIR]\\X.SYS", "FILE a \\E [A\\]", "FILE a \\] x"}) {
     EXPECT_EQ(ReportFor(line + "\r\n"),
               "Fehler beim Lesen des Config-Files in Zeile 1.\r\n" + line + "\r\n")
         << line;
@@ -163,6 +171,27 @@ TEST(ConfigErrorReport, NamesTheLineItIsGiven) {
         ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(ReadFileBytes(out), "Fehler beim Lesen des Config-Files in " + c.report) << c.number;
   }
+}
+
+// Without ending the program: false at a faulty line, with what came before it read, or at a file
+// that cannot be opened, with its failure pending.
+TEST_F(ConfigReaderTest, TryReadingStopsAtTheFirstFault) {
+  WriteFileBytes(dir.File("Talvek.CFG"), "VAR A a\r\n; x\r\nFILE f \\E \\x\r\nVAR B b\r\n");
+  std::strcpy(configFileName, dir.File("Talvek.CFG").c_str());
+  EXPECT_FALSE(TryReadConfig());
+  EXPECT_EQ(lineNumber, 3);
+  EXPECT_EQ(ioFailure, 0);
+  EXPECT_EQ(variables.Count(), 1u);
+  EXPECT_EQ(files.Count(), 0u);
+
+  std::strcpy(configFileName, dir.File("missing.cfg").c_str());
+  EXPECT_FALSE(TryReadConfig());
+  EXPECT_EQ(TakeIoFailure(), 2);
+
+  WriteFileBytes(dir.File("Talvek.CFG"), "VAR A a\r\nFILE f \\E \\\\[A]\r\n");
+  std::strcpy(configFileName, dir.File("Talvek.CFG").c_str());
+  EXPECT_TRUE(TryReadConfig());
+  EXPECT_EQ(files.Count(), 1u);
 }
 
 TEST(ConfigFile, MissingFileIsRunTimeError2) {

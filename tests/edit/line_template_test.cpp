@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/tables.h"
+#include "platform/heap.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -58,6 +59,42 @@ TEST_F(LineTemplateTest, ValuesAreInsertedUnchanged) {
   EXPECT_EQ(Expanded("[Pathdir]"), "C:\\TOOLS\r\n") << "the first of two equal names wins";
 }
 
+// The stored form: a backslash marks the character after it as a literal one, a "[" that opens no
+// reference, or a backslash, also inside a reference's name.
+TEST_F(LineTemplateTest, LiteralsOfTheStoredTemplate) {
+  variables.Append(NewVariableEntry("A[B", "bracket", EntryKind::Const, nullptr));
+  variables.Append(NewVariableEntry("C\\D", "backslash", EntryKind::Const, nullptr));
+  struct Case {
+    const char* lineTemplate;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"\\[Paths]", "[Paths]"},
+      {"\\[[PATHDIR]]", "[C:\\TOOLS]"},
+      {"\\\\[PATHDIR]", "\\C:\\TOOLS"},
+      {"DEVICE=C:\\\\DOS\\\\HIMEM.SYS", "DEVICE=C:\\DOS\\HIMEM.SYS"},
+      {"[A\\[B]", "bracket"},
+      {"[c\\\\d]", "backslash"},
+      {"\\[no close", "[no close"},
+      {"end\\", "end\\"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Expanded(c.lineTemplate), c.line + "\r\n") << c.lineTemplate;
+  }
+}
+
+TEST_F(LineTemplateTest, ExpansionIntoText) {
+  char* text = nullptr;
+  std::size_t length = 0;
+  ASSERT_EQ(ExpandTemplate("a\r\n[PATHDIR]\\[", text, length), TemplateResult::Done);
+  EXPECT_EQ(std::string(text, length), "a\r\nC:\\TOOLS[");
+  EXPECT_EQ(text[length], '\0');
+  FreeMem(text);
+  EXPECT_EQ(ExpandTemplate("[NONE]", text, length), TemplateResult::UnknownReference);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(ExpandTemplate("[PATHDIR", text, length), TemplateResult::NoClosingBracket);
+}
+
 TEST_F(LineTemplateTest, LineLongerThan255IsWrittenWhole) {
   std::string value(200, 'v');
   variables.Append(NewVariableEntry("LONG", value.c_str(), EntryKind::Const, nullptr));
@@ -83,6 +120,8 @@ TEST_F(LineTemplateTest, FailingReferenceIsReturnedWithNothingWritten) {
       {"ok [PATHDIR] then [MISSING]", TemplateResult::UnknownReference},
       {"[LONG] then [MISSING]", TemplateResult::UnknownReference},
       {"[LONG][PATHDIR] then [LONG", TemplateResult::NoClosingBracket},
+      {"[PATHDIR\\]", TemplateResult::NoClosingBracket},
+      {"\\[PATHDIR] [", TemplateResult::NoClosingBracket},
   };
   std::string path = dir.File("out");
   for (const auto& c : cases) {

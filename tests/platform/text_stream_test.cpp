@@ -191,4 +191,49 @@ TEST_F(TextStreamTest, ClosingStandardOutputLeavesHandleOpen) {
   EXPECT_NE(fcntl(1, F_GETFD), -1);
 }
 
+// Lines taken in runs, whole and NUL bytes included, each with how it ended; and whether the text
+// ended at a 1Ah.
+TEST_F(TextStreamTest, LinesTakenInRuns) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;  // each line and then "|CRLF", "|CR" or "|-"
+    bool endOfTextCharacter;
+  };
+  const std::string long300 = std::string(127, 'a') + '\0' + std::string(172, 'b');
+  const std::vector<Case> cases = {
+      {"", {}, false},
+      {"a\r\nb\rc", {"a|CRLF", "b|CR", "c|-"}, false},
+      {"\r\n\r\n", {"|CRLF", "|CRLF"}, false},
+      {"a\nb\r\n\x1A", {"a\nb|CRLF"}, true},
+      {"a\x1A"
+       "b\r\n",
+       {"a|-"},
+       true},
+      {"\x1A", {}, true},
+      // A CR LF split by the end of the 128-byte buffer.
+      {std::string(127, 'x') + "\r\nz", {std::string(127, 'x') + "|CRLF", "z|-"}, false},
+      {long300 + "\r\n", {long300 + "|CRLF"}, false},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes(dir.File("in.txt"), c.bytes);
+    TextStream stream;
+    OpenText(stream, dir.File("in.txt").c_str());
+    std::vector<std::string> lines;
+    while (!AtEnd(stream) && lines.size() < 10) {
+      std::string line;
+      const unsigned char* run = nullptr;
+      for (std::size_t count; (count = TakeLineRun(stream, run)) != 0;) {
+        line.append(reinterpret_cast<const char*>(run), count);
+      }
+      LineEnd end = TakeLineEnd(stream);
+      line += end == LineEnd::CrLf ? "|CRLF" : end == LineEnd::Cr ? "|CR" : "|-";
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(AtEndOfTextCharacter(stream), c.endOfTextCharacter);
+    EXPECT_EQ(ioFailure, 0);
+    CloseText(stream);
+  }
+}
+
 }  // namespace

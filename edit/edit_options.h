@@ -1,0 +1,10 @@
+// How the edit pass works in this run: the switches of the command line that change it.
+#pragma once
+
+struct EditOptions {
+  bool dryRun = false;            // -n: show what each edit would change, change nothing
+  bool addOnlyIfMissing = false;  // -u: leave a target alone that already holds the new text
+};
+
+// Set by the command line before the edit pass, read by it.
+inline EditOptions editOptions;
