@@ -11,11 +11,12 @@
 #   targets, against one sed -i run over the same files;
 # - the typical installation run (5 targets of 4 KiB) against five sed -i runs.
 #
-#   bench/run.sh [--quick] [--runs N] [--build-dir DIR] [--work-dir DIR]
+#   bench/run.sh [--quick | --instructions] [--runs N] [--build-dir DIR] [--work-dir DIR]
 #
 # --quick      what does not vary from run to run, for CI: the edited bytes and the system calls
 #              (4 KiB and 1 MiB targets, 50 targets for the fixed cost), no instruction counts,
 #              one timed round whose times are not judged.
+# --instructions  only the instruction counts (about a minute).
 # --runs N     timed rounds (default 15): every subject runs once per round; the tables show the
 #              medians of the per-round times and ratios, and the spread of the ratios.
 # --build-dir  where the programs are built in Release (default build-bench in the project root).
@@ -37,16 +38,20 @@ source "$(dirname "$0")/../.ci/lib.sh"
 
 root=$talvek_root
 quick=0
+count_instructions=1
+measure_runs=1
 runs=15
 build="$root/build-bench"
 work=""
 while (($#)); do
   case $1 in
-    --quick) quick=1 runs=1 ;;
+    --quick) quick=1 runs=1 count_instructions=0 ;;
+    --instructions) measure_runs=0 ;;
     --runs) runs=$2 && shift ;;
     --build-dir) build=$2 && shift ;;
     --work-dir) work=$2 && shift ;;
-    *) echo "usage: bench/run.sh [--quick] [--runs N] [--build-dir DIR] [--work-dir DIR]" >&2
+    *) echo "usage: bench/run.sh [--quick | --instructions] [--runs N] [--build-dir DIR]" \
+         "[--work-dir DIR]" >&2
        exit 2 ;;
   esac
   shift
@@ -60,7 +65,7 @@ fail() {
 for tool in cmake sed /usr/bin/time awk cmp strace; do
   command -v "$tool" >/dev/null || fail "$tool is missing (Debian: apt-get install time strace)"
 done
-((quick)) || command -v valgrind >/dev/null || fail "valgrind is missing (Debian: valgrind)"
+((!count_instructions)) || command -v valgrind >/dev/null || fail "valgrind is missing (Debian: valgrind)"
 if perf stat -x, -e raw_syscalls:sys_enter -o /dev/null true >/dev/null 2>&1; then
   counter=perf
 else
@@ -248,6 +253,13 @@ CheckMany() {
   done
 }
 SubjectSedMany() { RunCommand sed -i "0,/^SECTION=FIXED\r\$/s//&\n$kLineSed\r/" f*.txt; }
+# CountMany subject: the calls of a run over $many targets by kind ("name count"), with strace.
+CountMany() {
+  PrepareMany
+  Measure "$1" breakdown || fail "fixed cost: $1 failed"
+  CheckMany || fail "fixed cost: $1 did not produce the expected files"
+  CountedKinds
+}
 
 # ---------------------------------------------------------------------------------------------
 # Measuring. Results go into the associative arrays below, keyed by "case|subject".
@@ -375,7 +387,7 @@ for ((i = 1; i <= kTypicalCount; ++i)); do
 done
 GenerateTarget 4096 SECTION=FIXED middle "$kLine" "$work/pristine/fixed" \
   "$work/pristine/fixed.expected"
-if ((!quick)); then
+if ((count_instructions)); then
   GenerateTarget "$kInstructionSize" LASTLINE=START start "$kLine" "$work/pristine/i-start" \
     "$work/pristine/i-start.expected"
   GenerateTarget "$kInstructionSize" LASTLINE=END last "$kLine" "$work/pristine/i-last" \
@@ -389,7 +401,7 @@ instruction_cases=("i-start LASTLINE=START" "i-last LASTLINE=END" "i-last \\E" "
 declare -A instruction_name=([0]="after a line near the start" [1]="after the last line"
                              [2]="end marker" [3]="one long line")
 declare -A instructions readCalls readPath writeCalls writePath
-if ((!quick)); then
+if ((count_instructions)); then
   for program in "${talvek_programs[@]}"; do
     for index in "${!instruction_cases[@]}"; do
       echo "counting instructions: $program, 4 MiB, ${instruction_name[$index]}" >&2
@@ -406,6 +418,9 @@ fi
 
 single_subjects=("${talvek_programs[@]}" SubjectSed SubjectFloor)
 patterns=(last end)
+many_subjects=("${talvek_programs[@]}" SubjectSedMany)
+declare -A perTarget kinds
+((measure_runs)) || sizes=()
 for size in "${sizes[@]}"; do
   for pattern in "${patterns[@]}"; do
     echo "measuring $(SizeName "$size"), pattern $pattern" >&2
@@ -421,38 +436,33 @@ for size in "${sizes[@]}"; do
   done
 done
 
-echo "measuring the fixed cost of a target ($many targets of 4 KiB)" >&2
-many_subjects=("${talvek_programs[@]}" SubjectSedMany)
-declare -A perTarget kinds
-# CountMany subject: the calls of a run over $many targets, in total and by kind ("name count").
-CountMany() {
-  PrepareMany
-  Measure "$1" breakdown || fail "fixed cost: $1 failed"
-  CheckMany || fail "fixed cost: $1 did not produce the expected files"
-  CountedKinds
-}
-for subject in "${many_subjects[@]}"; do
-  # The calls of one target: those of the whole run less those of a run over one target, over
-  # the targets beyond the first (whose temporary file does not exist yet).
-  targets=$many
-  many=1
-  first=$(CountMany "$subject")
-  many=$targets
-  summary=""
-  while read -r name number; do
-    before=$(awk -v name="$name" '$1 == name { print $2 }' <<<"$first")
-    share=$(Quotient $((number - ${before:-0})) $((many - 1)))
-    [[ $(Fixed1 "$share") == 0.0 ]] || summary+="$name $(Fixed1 "$share"), "
-  done < <(CountMany "$subject" | sort -k2,2nr -k1,1)
-  kinds[$subject]=${summary%, }
-  perTarget[$subject]=$(Quotient $(($(CountedCalls) - $(awk '{ n += $2 } END { print n }' <<<"$first"))) \
-    $((many - 1)))
-done
-MeasureCase fixed PrepareMany CheckMany SubjectSedMany "${many_subjects[@]}"
+# The fixed cost of a target and the typical installation run.
+MeasureFixedCostAndTypical() {
+  echo "measuring the fixed cost of a target ($many targets of 4 KiB)" >&2
+  for subject in "${many_subjects[@]}"; do
+    # The calls of one target: those of the whole run less those of a run over one target, over
+    # the targets beyond the first (whose temporary file does not exist yet).
+    targets=$many
+    many=1
+    first=$(CountMany "$subject")
+    many=$targets
+    summary=""
+    while read -r name number; do
+      before=$(awk -v name="$name" '$1 == name { print $2 }' <<<"$first")
+      share=$(Quotient $((number - ${before:-0})) $((many - 1)))
+      [[ $(Fixed1 "$share") == 0.0 ]] || summary+="$name $(Fixed1 "$share"), "
+    done < <(CountMany "$subject" | sort -k2,2nr -k1,1)
+    kinds[$subject]=${summary%, }
+    firstCalls=$(awk '{ n += $2 } END { print n }' <<<"$first")
+    perTarget[$subject]=$(Quotient $(($(CountedCalls) - firstCalls)) $((many - 1)))
+  done
+  MeasureCase fixed PrepareMany CheckMany SubjectSedMany "${many_subjects[@]}"
 
-echo "measuring the typical installation run" >&2
-MeasureCase typical PrepareTypical CheckTypical SubjectSedTypical \
-  "${talvek_programs[@]}" SubjectSedTypical
+  echo "measuring the typical installation run" >&2
+  MeasureCase typical PrepareTypical CheckTypical SubjectSedTypical \
+    "${talvek_programs[@]}" SubjectSedTypical
+}
+((!measure_runs)) || MeasureFixedCostAndTypical
 
 # ---------------------------------------------------------------------------------------------
 # The tables.
@@ -486,9 +496,11 @@ if [[ -n $allowed && $allowed != "0-$(($(nproc --all) - 1))" ]]; then pinning="p
 echo
 echo "Machine: ${model:-unknown CPU}, $(nproc --all) CPUs, $system, Linux $(uname -r);"
 echo "$(c++ --version | head -1), Release build; targets on $filesystem; $pinning;"
-echo "$runs timed round(s), medians; system calls counted with $counter."
+if ((measure_runs)); then
+  echo "$runs timed round(s), medians; system calls counted with $counter."
+fi
 
-if ((!quick)); then
+if ((count_instructions)); then
   echo
   echo "Instructions (callgrind) of the whole run, 4 MiB target:"
   echo
@@ -521,50 +533,54 @@ if ((!quick)); then
   done
 fi
 
-echo
-echo "Edits of one target:"
-echo
-echo "| case | program | wall ms | x ref | spread | CPU ms | x ref | peak RSS KiB | syscalls |" \
-  "syscalls/MiB | calls - ref |"
-echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-for size in "${sizes[@]}"; do
-  for pattern in "${patterns[@]}"; do
-    for subject in "${single_subjects[@]}"; do
-      Row "$(CaseName "$size $pattern")" "$size" "$size $pattern" "$subject" SubjectFloor
+# The tables of the timed runs.
+PrintRunTables() {
+  echo
+  echo "Edits of one target:"
+  echo
+  echo "| case | program | wall ms | x ref | spread | CPU ms | x ref | peak RSS KiB | syscalls |" \
+    "syscalls/MiB | calls - ref |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for size in "${sizes[@]}"; do
+    for pattern in "${patterns[@]}"; do
+      for subject in "${single_subjects[@]}"; do
+        Row "$(CaseName "$size $pattern")" "$size" "$size $pattern" "$subject" SubjectFloor
+      done
     done
   done
-done
-for subject in "${talvek_programs[@]}" SubjectSedTypical; do
-  Row "5 targets of 4 KiB" $((kTypicalCount * 4096)) typical "$subject" SubjectSedTypical
-done
-echo
-layout="off"
-((${#fixed_layout[@]})) || layout="on (setarch -R refused), so it varies from run to run"
-echo "ref: the floor for one edit, the five sed -i runs for the 5 targets. x ref: the median over"
-echo "the rounds of the time divided by the reference's time in the same round; spread: the lowest"
-echo "and the highest of these ratios. CPU: user and system time of the run's processes, in whole"
-echo "ms. calls - ref: system calls beyond the reference's. Peak RSS measured with address-space"
-echo "randomisation $layout."
+  for subject in "${talvek_programs[@]}" SubjectSedTypical; do
+    Row "5 targets of 4 KiB" $((kTypicalCount * 4096)) typical "$subject" SubjectSedTypical
+  done
+  echo
+  layout="off"
+  ((${#fixed_layout[@]})) || layout="on (setarch -R refused), so it varies from run to run"
+  echo "ref: the floor for one edit, the five sed -i runs for the 5 targets. x ref: the median over"
+  echo "the rounds of the time divided by the reference's time in the same round; spread: the lowest"
+  echo "and the highest of these ratios. CPU: user and system time of the run's processes, in whole"
+  echo "ms. calls - ref: system calls beyond the reference's. Peak RSS measured with address-space"
+  echo "randomisation $layout."
 
-echo
-echo "The fixed cost of a target ($many targets of 4 KiB in one run, on $filesystem):"
-echo
-echo "| program | wall ms per target | x ref | spread | CPU ms per target | syscalls per target |"
-echo "|---|---:|---:|---:|---:|---:|"
-for subject in "${many_subjects[@]}"; do
-  k="fixed|$subject"
-  echo "| ${label[$subject]:-$subject} | $(Fixed2 "$(Quotient "${wall[$k]}" $((many * 1000)))") |" \
-    "$(Fixed2 "${wallRatio[$k]}") | $(Fixed2 "${ratioLow[$k]}")-$(Fixed2 "${ratioHigh[$k]}") |" \
-    "$(Fixed2 "$(Quotient "${cpu[$k]}" $((many * 1000)))") | $(Fixed1 "${perTarget[$subject]}") |"
-done
-echo
-echo "ref: one sed -i run over the same files. Time per target: the run's median time over the"
-echo "number of targets. System calls per target: those of the run less those of a run over one"
-echo "target, over the targets beyond the first (counted with strace), by kind:"
-echo
-for subject in "${many_subjects[@]}"; do
-  echo "- ${label[$subject]:-$subject}: ${kinds[$subject]}"
-done
+  echo
+  echo "The fixed cost of a target ($many targets of 4 KiB in one run, on $filesystem):"
+  echo
+  echo "| program | wall ms per target | x ref | spread | CPU ms per target | syscalls per target |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  for subject in "${many_subjects[@]}"; do
+    k="fixed|$subject"
+    echo "| ${label[$subject]:-$subject} | $(Fixed2 "$(Quotient "${wall[$k]}" $((many * 1000)))") |" \
+      "$(Fixed2 "${wallRatio[$k]}") | $(Fixed2 "${ratioLow[$k]}")-$(Fixed2 "${ratioHigh[$k]}") |" \
+      "$(Fixed2 "$(Quotient "${cpu[$k]}" $((many * 1000)))") | $(Fixed1 "${perTarget[$subject]}") |"
+  done
+  echo
+  echo "ref: one sed -i run over the same files. Time per target: the run's median time over the"
+  echo "number of targets. System calls per target: those of the run less those of a run over one"
+  echo "target, over the targets beyond the first (counted with strace), by kind:"
+  echo
+  for subject in "${many_subjects[@]}"; do
+    echo "- ${label[$subject]:-$subject}: ${kinds[$subject]}"
+  done
+}
+((!measure_runs)) || PrintRunTables
 
 # ---------------------------------------------------------------------------------------------
 # The bars. What does not vary (bytes, system calls) fails the run when it is missed; the rest is
@@ -579,15 +595,12 @@ readonly kMaxInstructionsPerCall=40
 readonly kMaxFloorRatio=1.08
 readonly kMaxTypicalRatio=0.3
 
-small=${sizes[0]}
-large=${sizes[-1]}
 missed=0
 echo
 echo "Bars:"
 echo
-for subject in "${talvek_programs[@]}"; do
-  program=$subject
-  if ((!quick)); then
+for program in "${talvek_programs[@]}"; do
+  if ((count_instructions)); then
     worst=0
     for index in "${!instruction_cases[@]}"; do
       perByte=$(Quotient "${instructions[$index|$program]}" "$kInstructionSize")
@@ -595,37 +608,43 @@ for subject in "${talvek_programs[@]}"; do
     done
     echo "- $program, instructions: at most $(Fixed2 "$worst") per byte of a 4 MiB target" \
       "(at most $kMaxInstructionsPerByte): $(Verdict "$worst" "$kMaxInstructionsPerByte")"
+    worst=$(awk -v r="${readPerCall[$program]}" -v w="${writePerCall[$program]}" \
+      'BEGIN { print (r > w ? r : w) }')
     echo "- $program, layer: $(Fixed1 "${readPerCall[$program]}") instructions per read," \
       "$(Fixed1 "${writePerCall[$program]}") per write (at most $kMaxInstructionsPerCall):" \
-      "$(Verdict "$(awk -v r="${readPerCall[$program]}" -v w="${writePerCall[$program]}" \
-        'BEGIN { print (r > w ? r : w) }')" "$kMaxInstructionsPerCall")"
+      "$(Verdict "$worst" "$kMaxInstructionsPerCall")"
+  fi
+  ((measure_runs)) || continue
+  small=${sizes[0]}
+  large=${sizes[-1]}
+  if ((!quick)); then
     for size in "${sizes[@]}"; do
       ((size >= 67108864)) || continue
       for pattern in "${patterns[@]}"; do
-        k="$size $pattern|$subject"
+        k="$size $pattern|$program"
         echo "- $program, time, $(CaseName "$size $pattern"): $(Fixed2 "${wallRatio[$k]}") x floor" \
           "(rounds $(Fixed2 "${ratioLow[$k]}") to $(Fixed2 "${ratioHigh[$k]}"), CPU" \
           "$(Fixed2 "${cpuRatio[$k]}") x; at most $kMaxFloorRatio):" \
           "$(Verdict "${wallRatio[$k]}" "$kMaxFloorRatio")"
       done
     done
-    ratio=${wallRatio["typical|$subject"]}
-    echo "- $program, typical run: $(Ms "${wall["typical|$subject"]}") ms = $(Fixed2 "$ratio") x" \
+    ratio=${wallRatio["typical|$program"]}
+    echo "- $program, typical run: $(Ms "${wall["typical|$program"]}") ms = $(Fixed2 "$ratio") x" \
       "the 5 sed -i runs (at most $kMaxTypicalRatio): $(Verdict "$ratio" "$kMaxTypicalRatio")"
-    growth=$((${memory["$large last|$subject"]} - ${memory["$small last|$subject"]}))
+    growth=$((${memory["$large last|$program"]} - ${memory["$small last|$program"]}))
     echo "- $program, memory: peak RSS at $(SizeName "$large") $(Signed "$growth") KiB over" \
       "$(SizeName "$small") (at most +64): $(Verdict "$growth" 64)"
   fi
   # No call per line: what a program makes beyond the floor is the same at every size.
-  extra_small=$((${calls["$small last|$subject"]} - ${calls["$small last|SubjectFloor"]}))
-  extra_large=$((${calls["$large last|$subject"]} - ${calls["$large last|SubjectFloor"]}))
+  extra_small=$((${calls["$small last|$program"]} - ${calls["$small last|SubjectFloor"]}))
+  extra_large=$((${calls["$large last|$program"]} - ${calls["$large last|SubjectFloor"]}))
   verdict=$(Verdict $((extra_large - extra_small)) 0)
   [[ $verdict == met ]] || missed=1
   echo "- $program, system calls per MiB: the floor's (floor $(Signed "$extra_large") at" \
     "$(SizeName "$large"), floor $(Signed "$extra_small") at $(SizeName "$small")): $verdict"
-  verdict=$(Verdict "${perTarget[$subject]}" "${kMaxCallsPerTarget[$subject]}")
+  verdict=$(Verdict "${perTarget[$program]}" "${kMaxCallsPerTarget[$program]}")
   [[ $verdict == met ]] || missed=1
-  echo "- $program, system calls per target: $(Fixed1 "${perTarget[$subject]}")" \
-    "(at most ${kMaxCallsPerTarget[$subject]}): $verdict"
+  echo "- $program, system calls per target: $(Fixed1 "${perTarget[$program]}")" \
+    "(at most ${kMaxCallsPerTarget[$program]}): $verdict"
 done
 if ((missed)); then fail "a system-call count missed its bar"; fi

@@ -1,14 +1,20 @@
 // Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches.
 #include "edit/line_match.h"
 
-#include <cstring>
-
 #include "config/text_scan.h"
 #include "platform/process.h"
 
 namespace {
 
 constexpr char kEndMarker = '\x1A';
+
+// Equal under the case rule: the same byte, or a letter a to z and the same letter A to Z (the
+// two differ only in the bit that tells the cases apart).
+bool SameCharacter(char left, char right) {
+  if (left == right) return true;
+  char lower = static_cast<char>(left | 0x20);
+  return (left ^ right) == 0x20 && lower >= 'a' && lower <= 'z';
+}
 
 }  // namespace
 
@@ -19,14 +25,18 @@ bool LineMatches(TextStream& target, const char* line, const char* pattern) {
     CheckIo();
     return atEnd;
   }
+  // One pass with a cursor in each: a TAB moves the line cursor past the blanks there, every other
+  // pattern character must equal the next line character, and both must end together, so that
+  // the last segment reaches to the end of the line.
   const char* cursor = line;
-  const char* segment = pattern;
-  for (const char* tab = std::strchr(segment, '\t'); tab != nullptr;
-       segment = tab + 1, tab = std::strchr(segment, '\t')) {
-    for (; segment < tab; ++segment, ++cursor) {
-      if (*cursor == '\0' || UpperCase(*cursor) != UpperCase(*segment)) return false;
+  for (const char* next = pattern; *next != '\0'; ++next) {
+    if (*next == '\t') {
+      while (IsBlank(*cursor)) ++cursor;
+    } else if (SameCharacter(*cursor, *next)) {
+      ++cursor;
+    } else {
+      return false;  // also where the line has ended: no pattern character is NUL
     }
-    while (IsBlank(*cursor)) ++cursor;
   }
-  return SameTextIgnoringCase(cursor, segment);
+  return *cursor == '\0';
 }

@@ -34,14 +34,17 @@ bool ReadPiece(TextStream& stream) {
   if (stream.ended || ioFailure != 0) return false;
   std::uint32_t done = 0;
   IoCode code = SystemRead(stream.handle, stream.buffer, kStreamBufferSize, done);
-  if (code != 0) done = 0;
+  stream.position = 0;
+  if (code != 0 || done == 0) {
+    if (code != 0) ioFailure = code;
+    stream.end = 0;
+    stream.ended = true;
+    return false;
+  }
   const void* textEnd = std::memchr(stream.buffer, kEndOfText, done);
   if (textEnd != nullptr) done = static_cast<const unsigned char*>(textEnd) - stream.buffer + 1;
-  stream.position = 0;
   stream.end = static_cast<std::uint16_t>(done);
-  Record(code);
-  if (stream.end == 0) stream.ended = true;
-  return stream.end > 0;
+  return true;
 }
 
 // True when a character waits at the buffer position, reading a new piece if the buffer is used
@@ -89,6 +92,11 @@ void Put(TextStream& stream, unsigned char character) {
 // once. What follows a failed write is dropped.
 void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
   std::size_t room = kStreamBufferSize - stream.position;
+  if (count < room && ioFailure == 0) {
+    std::memcpy(stream.buffer + stream.position, characters, count);
+    stream.position = static_cast<std::uint16_t>(stream.position + count);
+    return;
+  }
   while (count >= room && ioFailure == 0) {
     std::memcpy(stream.buffer + stream.position, characters, room);
     stream.position = kStreamBufferSize;
@@ -154,6 +162,9 @@ bool SameFile(const TextStream& first, const TextStream& second) {
 }
 
 bool AtEnd(TextStream& stream) {
+  if (stream.position < stream.end && stream.mode == StreamMode::Reading && ioFailure == 0) {
+    return stream.buffer[stream.position] == kEndOfText;
+  }
   if (!ReadyForReading(stream)) return true;
   return !CharacterWaits(stream) || stream.buffer[stream.position] == kEndOfText;
 }
@@ -182,10 +193,31 @@ void ReadLine(TextStream& stream, char* buffer, std::size_t limit) {
 void CopyLine(TextStream& source, TextStream& destination, char* line, std::size_t limit) {
   std::size_t count = 0;
   if (ReadyForReading(source) && ReadyForWriting(destination)) {
-    // The line goes over in runs, each what waits in the buffer before the line end or 1Ah.
+    // Most lines lie whole in the buffer, CR LF included: they go over in one run with their line
+    // end, and no read is needed on the way.
+    const unsigned char* run = source.buffer + source.position;
+    std::size_t waiting = source.end - source.position;
+    const void* lineEnd = waiting > 1 ? std::memchr(run, '\r', waiting - 1) : nullptr;
+    if (lineEnd != nullptr && static_cast<const unsigned char*>(lineEnd)[1] == '\n') {
+      std::size_t length = static_cast<const unsigned char*>(lineEnd) - run;
+      count = length < limit ? length : limit;
+      std::memcpy(line, run, count);
+      line[count] = '\0';
+      source.position = static_cast<std::uint16_t>(source.position + length + 2);
+      if (destination.position + length + 2 < kStreamBufferSize) {
+        std::memcpy(destination.buffer + destination.position, run, length + 2);
+        destination.position = static_cast<std::uint16_t>(destination.position + length + 2);
+        if (destination.writeThrough) WriteOut(destination);
+      } else {
+        PutRun(destination, run, length);
+        WriteLineEnd(destination);
+      }
+      return;
+    }
+    // Otherwise in runs, each what waits in the buffer before the line end or 1Ah.
     while (CharacterWaits(source)) {
-      const unsigned char* run = source.buffer + source.position;
-      std::size_t waiting = source.end - source.position;
+      run = source.buffer + source.position;
+      waiting = source.end - source.position;
       std::size_t length = RunBeforeLineEnd(run, waiting);
       std::size_t kept = length < limit - count ? length : limit - count;
       std::memcpy(line + count, run, kept);
@@ -238,7 +270,7 @@ void WriteLineEnd(TextStream& stream) {
   if (!ReadyForWriting(stream)) return;
   Put(stream, '\r');
   Put(stream, '\n');
-  EndOutput(stream);
+  if (stream.writeThrough && ioFailure == 0) WriteOut(stream);
 }
 
 void CloseText(TextStream& stream) {
