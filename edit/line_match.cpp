@@ -1,5 +1,8 @@
-// Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches.
+// Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches,
+// MatchesPattern, IsEndMarker.
 #include "edit/line_match.h"
+
+#include <cstring>
 
 #include "config/text_scan.h"
 #include "platform/process.h"
@@ -16,27 +19,46 @@ bool SameCharacter(char left, char right) {
   return (left ^ right) == 0x20 && lower >= 'a' && lower <= 'z';
 }
 
-}  // namespace
+bool AtLastLine(TextStream& target) {
+  bool atEnd = AtEnd(target);
+  CheckIo();
+  return atEnd;
+}
 
-bool LineMatches(TextStream& target, const char* line, const char* pattern) {
-  if (pattern == nullptr) pattern = "";
-  if (pattern[0] == kEndMarker && pattern[1] == '\0') {
-    bool atEnd = AtEnd(target);
-    CheckIo();
-    return atEnd;
-  }
-  // One pass with a cursor in each: a TAB moves the line cursor past the blanks there, every other
-  // pattern character must equal the next line character, and both must end together, so that
-  // the last segment reaches to the end of the line.
-  const char* cursor = line;
+// The segments of the pattern against the line from cursor to end, in one pass with a cursor in
+// each: a TAB moves the line cursor past the blanks there, every other pattern character must equal
+// the next line character, and both must end together, so that the last segment reaches to the
+// end of the line.
+// Not inlined: the first-character refusal in MatchesPattern then needs no registers saved.
+[[gnu::noinline]] bool SegmentsMatch(const char* cursor, const char* end, const char* pattern) {
   for (const char* next = pattern; *next != '\0'; ++next) {
     if (*next == '\t') {
-      while (IsBlank(*cursor)) ++cursor;
-    } else if (SameCharacter(*cursor, *next)) {
+      while (cursor < end && IsBlank(*cursor)) ++cursor;
+    } else if (cursor < end && SameCharacter(*cursor, *next)) {
       ++cursor;
     } else {
-      return false;  // also where the line has ended: no pattern character is NUL
+      return false;  // also at a NUL of the line: no pattern character is NUL
     }
   }
-  return *cursor == '\0';
+  return cursor == end || *cursor == '\0';
+}
+
+}  // namespace
+
+bool IsEndMarker(const char* pattern) {
+  return pattern != nullptr && pattern[0] == kEndMarker && pattern[1] == '\0';
+}
+
+bool MatchesPattern(TextStream& target, const char* line, std::size_t length, const void* pattern) {
+  const char* text = pattern == nullptr ? "" : static_cast<const char*>(pattern);
+  if (IsEndMarker(text)) return AtLastLine(target);
+  // Most lines already differ in their first character from a pattern that begins with one.
+  if (text[0] != '\t' && text[0] != '\0' && (length == 0 || !SameCharacter(line[0], text[0]))) {
+    return false;
+  }
+  return SegmentsMatch(line, line + length, text);
+}
+
+bool LineMatches(TextStream& target, const char* line, const char* pattern) {
+  return MatchesPattern(target, line, std::strlen(line), pattern);
 }

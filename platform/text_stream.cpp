@@ -91,31 +91,40 @@ void Put(TextStream& stream, unsigned char character) {
 // Appends count characters as Put does one by one: every buffer that fills is written out at
 // once. What follows a failed write is dropped.
 void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
+  if (ioFailure != 0) return;
   std::size_t room = kStreamBufferSize - stream.position;
-  if (count < room && ioFailure == 0) {
-    std::memcpy(stream.buffer + stream.position, characters, count);
-    stream.position = static_cast<std::uint16_t>(stream.position + count);
-    return;
-  }
-  while (count >= room && ioFailure == 0) {
+  while (count >= room) {
     std::memcpy(stream.buffer + stream.position, characters, room);
     stream.position = kStreamBufferSize;
     WriteOut(stream);
+    if (ioFailure != 0) return;
     characters += room;
     count -= room;
     room = kStreamBufferSize;
   }
-  if (ioFailure != 0) return;
   std::memcpy(stream.buffer + stream.position, characters, count);
   stream.position = static_cast<std::uint16_t>(stream.position + count);
 }
 
-// The number of characters at the start of the waiting characters (the rest of the buffer)
-// before the first CR or 1Ah among them. A 1Ah can only be the last of them.
-std::size_t RunBeforeLineEnd(const unsigned char* run, std::size_t waiting) {
-  const void* lineEnd = std::memchr(run, '\r', waiting);
-  if (lineEnd != nullptr) return static_cast<const unsigned char*>(lineEnd) - run;
-  return run[waiting - 1] == kEndOfText ? waiting - 1 : waiting;
+// Appends to line, which holds count characters, as many of length characters as fit within
+// limit; returns the new count.
+std::size_t Keep(char* line, std::size_t count, std::size_t limit, const unsigned char* characters,
+                 std::size_t length) {
+  std::size_t kept = length < limit - count ? length : limit - count;
+  std::memcpy(line + count, characters, kept);
+  return count + kept;
+}
+
+// The test with which CopyLine copies one line: it keeps the line, terminated, in the room that
+// the context names, and stops.
+struct LineRoom {
+  char* line;
+};
+bool KeepAndStop(TextStream&, const char* text, std::size_t length, const void* context) {
+  char* line = static_cast<const LineRoom*>(context)->line;
+  std::memmove(line, text, length);  // text may already be there
+  line[length] = '\0';
+  return true;
 }
 
 void CloseIfOpen(TextStream& stream) {
@@ -191,50 +200,111 @@ void ReadLine(TextStream& stream, char* buffer, std::size_t limit) {
 }
 
 void CopyLine(TextStream& source, TextStream& destination, char* line, std::size_t limit) {
+  line[0] = '\0';
+  if (ReadyForReading(source) && ReadyForWriting(destination) && !AtEnd(source)) {
+    LineRoom room{line};
+    CopyLinesUntil(source, destination, line, limit, KeepAndStop, &room);
+    return;
+  }
+  WriteLineEnd(destination);
+}
+
+bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std::size_t limit,
+                    LineTest test, const void* context) {
+  if (AtEnd(source) || !ReadyForWriting(destination)) return false;
+  // The copied characters from run up to the position have not yet been put to destination: they
+  // go over together, before a read refills the buffer and before a test that may read.
+  const unsigned char* run = source.buffer + source.position;
+  // For the test, a line that does not lie whole in the buffer is put together in line.
   std::size_t count = 0;
-  if (ReadyForReading(source) && ReadyForWriting(destination)) {
-    // Most lines lie whole in the buffer, CR LF included: they go over in one run with their line
-    // end, and no read is needed on the way.
-    const unsigned char* run = source.buffer + source.position;
-    std::size_t waiting = source.end - source.position;
-    const void* lineEnd = waiting > 1 ? std::memchr(run, '\r', waiting - 1) : nullptr;
-    if (lineEnd != nullptr && static_cast<const unsigned char*>(lineEnd)[1] == '\n') {
-      std::size_t length = static_cast<const unsigned char*>(lineEnd) - run;
-      count = length < limit ? length : limit;
-      std::memcpy(line, run, count);
-      line[count] = '\0';
-      source.position = static_cast<std::uint16_t>(source.position + length + 2);
-      if (destination.position + length + 2 < kStreamBufferSize) {
-        std::memcpy(destination.buffer + destination.position, run, length + 2);
-        destination.position = static_cast<std::uint16_t>(destination.position + length + 2);
-        if (destination.writeThrough) WriteOut(destination);
-      } else {
-        PutRun(destination, run, length);
-        WriteLineEnd(destination);
+  bool continued = false;  // the line at the position began in an earlier piece
+  for (;;) {
+    // A character waits here: the start of a line, or the rest of one begun in the last piece.
+    const unsigned char* next = source.buffer + source.position;
+    const unsigned char* end = source.buffer + source.end;
+    const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(next, '\r', end - next));
+    // Lines that end in CR LF with more of the buffer behind them than its last character (the
+    // only place of a 1Ah): their line ends go over with the run, and their tests read nothing.
+    if (!destination.writeThrough) {
+      while (lineEnd != nullptr && lineEnd + 3 < end && lineEnd[1] == '\n') {
+        if (test != nullptr) {
+          source.position = static_cast<std::uint16_t>(lineEnd + 2 - source.buffer);
+          const char* text = reinterpret_cast<const char*>(next);
+          std::size_t length = lineEnd - next;
+          if (continued) {
+            count = Keep(line, count, limit, next, length);
+            text = line;
+            length = count;
+            count = 0;
+            continued = false;
+          }
+          if (test(source, text, length < limit ? length : limit, context)) {
+            PutRun(destination, run, lineEnd + 2 - run);
+            return true;
+          }
+        }
+        next = lineEnd + 2;
+        lineEnd = static_cast<const unsigned char*>(std::memchr(next, '\r', end - next));
       }
-      return;
+      source.position = static_cast<std::uint16_t>(next - source.buffer);
     }
-    // Otherwise in runs, each what waits in the buffer before the line end or 1Ah.
-    while (CharacterWaits(source)) {
-      run = source.buffer + source.position;
-      waiting = source.end - source.position;
-      std::size_t length = RunBeforeLineEnd(run, waiting);
-      std::size_t kept = length < limit - count ? length : limit - count;
-      std::memcpy(line + count, run, kept);
-      count += kept;
-      PutRun(destination, run, length);
-      source.position = static_cast<std::uint16_t>(source.position + length);
-      if (length == waiting) continue;
-      // The line end: CR, with the LF right after it; a 1Ah stays where it is.
-      if (run[length] == '\r') {
-        ++source.position;
-        if (CharacterWaits(source) && source.buffer[source.position] == '\n') ++source.position;
+    if (lineEnd == nullptr) {
+      // The line goes on in the next piece, or ends with the text: at a 1Ah (which can only be the
+      // buffer's last character), or where no piece follows.
+      const unsigned char* textEnd = end[-1] == kEndOfText ? end - 1 : end;
+      if (test != nullptr) count = Keep(line, count, limit, next, textEnd - next);
+      PutRun(destination, run, textEnd - run);
+      source.position = static_cast<std::uint16_t>(textEnd - source.buffer);
+      if (textEnd == end && ReadPiece(source)) {
+        run = source.buffer;
+        continued = true;
+        continue;
       }
-      break;
+      WriteLineEnd(destination);
+      return ioFailure == 0 && test != nullptr && test(source, line, count, context);
+    }
+    if (test != nullptr) count = Keep(line, count, limit, next, lineEnd - next);
+    if (lineEnd + 1 < end && lineEnd[1] == '\n' && !destination.writeThrough) {
+      // CR LF at the end of the buffer or before its 1Ah: the line end goes over with the run.
+      source.position = static_cast<std::uint16_t>(lineEnd + 2 - source.buffer);
+    } else {
+      // CR alone, or CR as the last character with its LF (if any) in the next piece, or a stream
+      // written through: the line end is written as WriteLineEnd writes it.
+      PutRun(destination, run, lineEnd - run);
+      source.position = static_cast<std::uint16_t>(lineEnd + 1 - source.buffer);
+      if (CharacterWaits(source) && source.buffer[source.position] == '\n') ++source.position;
+      WriteLineEnd(destination);
+      run = source.buffer + source.position;
+    }
+    if (ioFailure != 0) return false;
+    if (test != nullptr) {
+      bool stop = false;
+      if (source.position == source.end) {
+        PutRun(destination, run, source.buffer + source.position - run);
+        if (ioFailure != 0) return false;
+        stop = test(source, line, count, context);
+        run = source.buffer + source.position;  // the test may have read the next piece
+      } else {
+        stop = test(source, line, count, context);
+      }
+      count = 0;
+      continued = false;
+      if (stop) {
+        PutRun(destination, run, source.buffer + source.position - run);
+        return true;
+      }
+    }
+    // The next line, if the text goes on.
+    if (source.position == source.end) {
+      PutRun(destination, run, source.buffer + source.position - run);
+      if (!ReadPiece(source)) return false;
+      run = source.buffer;
+    }
+    if (source.buffer[source.position] == kEndOfText) {
+      PutRun(destination, run, source.buffer + source.position - run);
+      return false;
     }
   }
-  line[count] = '\0';
-  WriteLineEnd(destination);
 }
 
 void WriteText(TextStream& stream, const char* text) {
