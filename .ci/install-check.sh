@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Install check: lints the manual page, installs the README's build (build/, built if missing)
-# into a temporary prefix and runs the installed programs, then builds the Debian package and
-# checks it. Non-zero at the first fault.
+# into a temporary prefix and runs the installed programs on the installed examples, then builds
+# the Debian package, checks its contents the same way and runs lintian on it, which must report no
+# error. Non-zero at the first fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
-need_packages cmake g++ make libgtest-dev groff-base mandoc man-db dpkg-dev file
+need_packages cmake g++ make libgtest-dev groff-base mandoc man-db dpkg-dev file lintian
 
 build=$talvek_build
+example_files=(Talvek.CFG AUTOEXEC.BAT CONFIG.SYS WERKZEUG.INI)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -17,12 +19,12 @@ fail() {
   exit 1
 }
 
-# Runs the program given in a scratch copy of examples/ with the demonstration's command line and
-# checks what it prints and every file it leaves.
+# Runs the program given in a scratch copy of the examples folder given with the demonstration's
+# command line and checks what it prints and every file it leaves.
 check_sample_run() {
-  local program=$1 work
+  local program=$1 examples=$2 work
   work=$(mktemp -d "$scratch/run.XXXXXX")
-  cp examples/Talvek.CFG examples/AUTOEXEC.BAT examples/CONFIG.SYS examples/WERKZEUG.INI "$work"
+  cp "${example_files[@]/#/$examples/}" "$work"
   local status=0
   (cd "$work" && "$program" ADD D: My_Tools </dev/null >"$work/stdout") || status=$?
   ((status == 0)) || fail "$program ended with exit code $status"
@@ -49,11 +51,37 @@ check_sample_run() {
   echo "$program: sample run as expected"
 }
 
+# Checks that the file given is compressed as Debian wants it: gzip -9n, so no file name, no time
+# stamp and the flag of best compression in the header.
+check_gzip_header() {
+  [[ $(od -An -tx1 -N10 "$1" | tr -d ' \n') == 1f8b0800000000000203 ]] ||
+    fail "$1 is not compressed with gzip -9n"
+}
+
+# Checks the documents folder given against the sources: the copyright file as it is, the
+# changelog and the README compressed, the examples and their note as they are.
+check_installed_docs() {
+  local docs=$1 name
+  cmp -s "$docs/copyright" packaging/copyright || fail "$docs/copyright is not packaging/copyright"
+  check_gzip_header "$docs/changelog.gz"
+  gzip -dc "$docs/changelog.gz" | cmp -s - packaging/changelog ||
+    fail "$docs/changelog.gz is not packaging/changelog"
+  check_gzip_header "$docs/README.md.gz"
+  gzip -dc "$docs/README.md.gz" | cmp -s - README.md || fail "$docs/README.md.gz is not README.md"
+  for name in "${example_files[@]}"; do
+    cmp -s "$docs/examples/$name" "examples/$name" ||
+      fail "$docs/examples/$name is not examples/$name"
+  done
+  cmp -s "$docs/examples/README" packaging/examples/README ||
+    fail "$docs/examples/README is not packaging/examples/README"
+}
+
 # Checks that the page renders without warnings and that it is in place under its own name and
 # under each program's.
 check_installed_pages() {
   local man1=$1 name
   [[ -f $man1/talvek.1.gz ]] || fail "$man1/talvek.1.gz is missing"
+  check_gzip_header "$man1/talvek.1.gz"
   gzip -dc "$man1/talvek.1.gz" | cmp -s - docs/talvek.1 ||
     fail "$man1/talvek.1.gz is not docs/talvek.1"
   for name in "${talvek_programs[@]}"; do
@@ -78,9 +106,10 @@ prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix"
 for program in "${talvek_programs[@]}"; do
   [[ -x $prefix/bin/$program ]] || fail "$prefix/bin/$program is not installed"
-  check_sample_run "$prefix/bin/$program"
+  check_sample_run "$prefix/bin/$program" "$prefix/share/doc/talvek/examples"
 done
 check_installed_pages "$prefix/share/man/man1"
+check_installed_docs "$prefix/share/doc/talvek"
 
 echo "== Debian package"
 rm -f "$build"/talvek_*.deb
@@ -101,13 +130,28 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, "
     echo "./usr/bin/$program"
     echo "./usr/share/man/man1/$program.1.gz -> talvek.1.gz"
   done
+  printf './usr/share/doc/talvek/%s\n' copyright changelog.gz README.md.gz
+  printf './usr/share/doc/talvek/examples/%s\n' "${example_files[@]}" README
 } | sort >"$scratch/expected-contents.txt"
 diff "$scratch/expected-contents.txt" "$scratch/contents.txt" ||
-  fail "$deb holds other files than the programs and the manual page"
+  fail "$deb holds other files than the programs, the manual page and the documents"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for program in "${talvek_programs[@]}"; do
-  check_sample_run "$root/usr/bin/$program"
+  check_sample_run "$root/usr/bin/$program" "$root/usr/share/doc/talvek/examples"
 done
 check_installed_pages "$root/usr/share/man/man1"
+check_installed_docs "$root/usr/share/doc/talvek"
+
+echo "== lintian"
+# Errors fail the check; warnings and the rest are shown. Lintian's note that it runs as root goes
+# to standard error and is left out.
+status=0
+lintian --fail-on error "$deb" >"$scratch/lintian.txt" 2>"$scratch/lintian-stderr.txt" || status=$?
+cat "$scratch/lintian.txt"
+grep -v '^running with root privileges is not recommended!$' "$scratch/lintian-stderr.txt" >&2 ||
+  true
+if ((status != 0)) || grep -q '^E:' "$scratch/lintian.txt"; then
+  fail "lintian reports errors on $deb (exit code $status)"
+fi
 echo "install-check: all passed ($deb)"

@@ -27,4 +27,8 @@ set(TALVEK_POSIX_SOURCES
   platform/posix/host_calls.cpp
   platform/posix/fat_time.cpp
   platform/posix/image.cpp
+  platform/posix/process_start.cpp
+  platform/posix/parent_directory.cpp
+  platform/posix/file_identity.cpp
+  platform/posix/full_disk.cpp
 )

@@ -34,4 +34,5 @@ set(E2E_TEST_SOURCES
   tests/e2e/command_line_test.cpp
   tests/e2e/faults_test.cpp
   tests/e2e/property_test.cpp
+  tests/e2e/mistakes_test.cpp
 )

@@ -1,13 +1,10 @@
-// The DOS layer's files over the handle calls: SystemOpen, SystemCreate, SystemRead, SystemWrite,
-// SystemClose, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
+// The DOS layer's files over the handle calls, with the stored form of DOS's codes (a critical
+// error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite,
+// SystemClose, SystemSameFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
+// SystemSetStamp.
+#include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
-
-namespace dos_layer {
-// The critical error that the layer's critical-error handler (process.cpp) answered with "fail"
-// since the last look, or -1; looking clears it.
-int TakeCriticalError();
-}  // namespace dos_layer
 
 namespace {
 
@@ -30,11 +27,11 @@ bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
   return true;
 }
 
-}  // namespace
-
 dos::Links DosLinks(LinkRule links) {
   return links == LinkRule::Follow ? dos::Links::Follow : dos::Links::Refuse;
 }
+
+}  // namespace
 
 IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
   std::uint8_t mode = access == OpenAccess::ReadOnly ? dos::kAccessRead : dos::kAccessReadWrite;

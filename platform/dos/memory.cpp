@@ -1,5 +1,6 @@
-// The DOS layer's memory: SystemMoreMemory hands the heap the conventional memory above the
-// program (as the program segment prefix gives it), once; SystemTableLimit is DOS's table limit.
+// The DOS layer's memory: the conventional memory above the program (as the program segment
+// prefix gives it), handed to the heap once, and DOS's table limit. Supplies SystemMoreMemory,
+// SystemTableLimit.
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
 

@@ -1,7 +1,9 @@
-// The DOS layer's process: SystemStartUp with the Ctrl-Break and critical-error handlers,
-// SystemArgumentText, SystemEnd with DOS's report form, SystemCodeLocation.
+// The DOS layer's process: the Ctrl-Break and critical-error handlers, the command tail, DOS's
+// report form and the end. Supplies SystemStartUp, SystemArgumentText, SystemEnd,
+// SystemCodeLocation, and to files.cpp dos_layer::TakeCriticalError.
 #include "platform/process.h"
 
+#include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
 #include "platform/messages.h"

@@ -1,7 +1,7 @@
 // The OS/2 build's files: open, create, read, write and close by handle, the standard handles,
 // write-through by handle type, and the last-write stamp, through the control program services.
-// Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite, SystemClose, SystemIsStandardHandle,
-// SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
+// Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite, SystemClose, SystemSameFile,
+// SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
 

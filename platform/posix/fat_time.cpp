@@ -1,4 +1,5 @@
-// Packed FAT date and time from and to the host's local time.
+// POSIX helpers shared by both POSIX hosts: packed FAT date and time from and to the host's local
+// time.
 #include "platform/posix/fat_time.h"
 
 FatDateTime FatFromHostTime(std::time_t seconds) {
@@ -6,13 +7,14 @@ FatDateTime FatFromHostTime(std::time_t seconds) {
   if (localtime_r(&seconds, &local) == nullptr) return {0x0021, 0};  // 1 January 1980
   int year = local.tm_year + 1900;
   if (year < 1980) return {0x0021, 0};
-  if (year > 2107) return {static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31),
-                           static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29)};
+  if (year > 2107)
+    return {static_cast<std::uint16_t>((127 << 9) | (12 << 5) | 31),
+            static_cast<std::uint16_t>((23 << 11) | (59 << 5) | 29)};
   FatDateTime packed;
-  packed.date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
-                                           local.tm_mday);
-  packed.time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                           (local.tm_sec / 2));
+  packed.date =
+      static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  packed.time =
+      static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
   return packed;
 }
 

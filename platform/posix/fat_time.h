@@ -1,5 +1,5 @@
-// Conversion between the host's time and the packed FAT date and time (local time, 2-second
-// steps), which both systems' stand-ins hand to their layers.
+// POSIX helpers shared by both POSIX hosts: conversion between the host's time and the packed FAT
+// date and time (local time, 2-second steps) that both systems hand to their layers.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,12 @@
-// The table of host calls, filled with the real POSIX calls.
+// POSIX helpers shared by both POSIX hosts: the table of host calls, filled with the real POSIX
+// calls, and the end of the process through it.
 #include "platform/posix/host_calls.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -18,3 +21,8 @@ const HostCalls realHostCalls = {
 };
 
 HostCalls hostCalls = realHostCalls;
+
+void EndHostProcess(int status) {
+  hostCalls.exit(status);
+  std::abort();  // not reached: the host's exit does not return
+}

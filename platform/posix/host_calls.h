@@ -1,6 +1,6 @@
-// The host's POSIX calls that the system stand-ins are built on, reached through one table so that
-// a test can replace any of them (make the Nth write short, refuse an open).
-// Only the stand-ins (platform/*/host/) and tests include this header.
+// POSIX helpers shared by both POSIX hosts: the host's POSIX calls that the DOS and OS/2 services
+// over POSIX are built on, reached through one table so that a test can replace any of them (make
+// the Nth write short, refuse an open). Only the POSIX hosts and tests include this header.
 #pragma once
 
 #include <sys/stat.h>
@@ -23,3 +23,7 @@ struct HostCalls {
 extern HostCalls hostCalls;
 // The real calls, for putting the table back.
 extern const HostCalls realHostCalls;
+
+// Ends the process with status through the table's exit; should a replaced exit return, the
+// process aborts.
+[[noreturn]] void EndHostProcess(int status);

@@ -1,4 +1,5 @@
-// The offset of a code address inside the program's image, through the dynamic loader.
+// POSIX helpers shared by both POSIX hosts: the offset of a code address inside the program's
+// image, through the dynamic loader.
 #include "platform/posix/image.h"
 
 #include <dlfcn.h>

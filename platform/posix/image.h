@@ -1,5 +1,5 @@
-// Where the program's image lies in the host's memory.
-// Only the stand-ins (platform/*/host/) include this header.
+// POSIX helpers shared by both POSIX hosts: where the program's image lies in the host's memory.
+// Only the POSIX hosts and tests include this header.
 #pragma once
 
 #include <cstdint>

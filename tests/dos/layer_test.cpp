@@ -25,6 +25,7 @@
 #include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -139,10 +140,7 @@ TEST(DosLayerFiles, WriteThroughForCharacterDevicesOnly) {
 }
 
 TEST(DosLayerFiles, StampHasTheDateInTheHighWord) {
-  const char *previous = std::getenv("TZ");
-  std::string previousZone = previous != nullptr ? previous : "";
-  setenv("TZ", "XYZ-2", 1);
-  tzset();
+  ScopedTimeZone zone("XYZ-2");  // two hours ahead of universal time
   ScratchDir scratch(true);
   FileHandle handle = 0;
   ASSERT_EQ(SystemCreate("file.txt", LinkRule::Follow, handle), 0);
@@ -156,12 +154,6 @@ TEST(DosLayerFiles, StampHasTheDateInTheHighWord) {
   ASSERT_EQ(stat("file.txt", &status), 0);
   EXPECT_EQ(status.st_mtime,
             826878030);  // 15 March 1996 08:20:30 universal time
-  if (previous != nullptr) {
-    setenv("TZ", previousZone.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 TEST(DosLayerProcess, ArgumentTextIsTheCommandTail) {

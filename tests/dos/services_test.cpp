@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "tests/support/host_faults.h"
+#include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -215,30 +217,6 @@ TEST(DosDeviceInformation, SetsTheCharacterDeviceBitForDevicesOnly) {
   close(fifoWriter);
 }
 
-// Puts the local time zone in place for a test and the previous one back afterwards.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    const char* previous = std::getenv("TZ");
-    hadZone_ = previous != nullptr;
-    if (hadZone_) previous_ = previous;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadZone_) {
-      setenv("TZ", previous_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool hadZone_ = false;
-  std::string previous_;
-};
-
 std::time_t UniversalTime(int year, int month, int day, int hours, int minutes, int seconds) {
   std::tm parts{};
   parts.tm_year = year - 1900;
@@ -421,20 +399,6 @@ TEST_F(DosCriticalError, RetryRepeatsTheCallAndIgnorePretendsSuccess) {
   }
 }
 
-// Host writes that take the first bytes given by budget and then find the disk full.
-std::size_t writeBudget = 0;
-int fullDiskError = ENOSPC;
-ssize_t WriteUntilFull(int fd, const void* buffer, size_t count) {
-  if (writeBudget == 0) {
-    errno = fullDiskError;
-    return -1;
-  }
-  size_t part = count < writeBudget ? count : writeBudget;
-  ssize_t put = realHostCalls.write(fd, buffer, part);
-  if (put > 0) writeBudget -= static_cast<std::size_t>(put);
-  return put;
-}
-
 TEST(DosWriteFile, FullDiskIsNoErrorAndTellsTheCountWritten) {
   ScratchDir scratch(true);
   struct Case {
@@ -446,10 +410,10 @@ TEST(DosWriteFile, FullDiskIsNoErrorAndTellsTheCountWritten) {
     ASSERT_EQ(dos::CreateFile("file.txt", dos::kAttributeNormal, handle), 0);
     std::uint16_t done = 0xFFFF;
     {
+      // Host writes that take the first bytes of the room and then find the disk full.
       ScopedHostFaults faults;
-      writeBudget = c.room;
-      fullDiskError = c.hostError;
-      hostCalls.write = WriteUntilFull;
+      faults.write().budget = c.room;
+      faults.write().error = c.hostError;
       EXPECT_EQ(dos::WriteFile(handle, "0123456789", 10, done), 0) << c.hostError;
     }
     EXPECT_EQ(done, c.room) << c.hostError;
@@ -574,9 +538,7 @@ TEST(DosBreak, BreakDuringABlockedReadReachesTheHandler) {
   int input[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(input), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  Child child = StartChild([&] {
     dos::SetBreakVector(EndOnBreak);
     dup2(input[0], 0);
     if (write(ready[1], "r", 1) != 1) _exit(101);
@@ -584,24 +546,15 @@ TEST(DosBreak, BreakDuringABlockedReadReachesTheHandler) {
     std::uint16_t done = 0;
     dos::ReadFile(dos::kStandardInput, buffer, sizeof buffer, done);
     _exit(102);
-  }
+  });
   char signal = 0;
-  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+  EXPECT_EQ(read(ready[0], &signal, 1), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  kill(child, SIGINT);
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  kill(child.pid, SIGINT);
+  ChildEnd end = WaitChild(child, 5000);
   for (int fd : {ready[0], ready[1], input[0], input[1]}) close(fd);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 23);
+  ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 23);
 }
 
 // A break noted by another thread leaves the read waiting, as one that comes in just before the
@@ -627,21 +580,9 @@ void ReadWithBreakNotedElsewhere() {
 }
 
 TEST(DosBreak, BreakNotedWhileAReadWaitsReachesTheHandler) {
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) ReadWithBreakNotedElsewhere();
-  int status = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 23);
+  ChildEnd end = RunInChild(ReadWithBreakNotedElsewhere, 5000);
+  ASSERT_TRUE(WIFEXITED(end.status)) << "status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 23);
 }
 
 TEST(DosConsoleOutput, FollowsTheRedirectionOfStandardOutput) {

@@ -14,16 +14,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/os2/host/services.h"
 #include "platform/process.h"
 #include "platform/text_stream.h"
-#include "tests/os2/child_process.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
@@ -118,23 +120,10 @@ TEST(Handles, StandardAndWriteThrough) {
 class StampTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *zone = std::getenv("TZ");
-    hadZone_ = zone != nullptr;
-    if (hadZone_) savedZone_ = zone;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
     WriteFileBytes(path_, "data");
     ASSERT_EQ(SystemOpen(path_.c_str(), OpenAccess::ReadWrite, LinkRule::Follow, handle_), 0);
   }
-  void TearDown() override {
-    SystemClose(handle_);
-    if (hadZone_) {
-      setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  void TearDown() override { SystemClose(handle_); }
 
   void SetHostTimes(std::time_t access, std::time_t write) {
     struct timespec times[2] = {{access, 0}, {write, 0}};
@@ -146,11 +135,10 @@ class StampTest : public ::testing::Test {
     return status;
   }
 
+  ScopedTimeZone zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
   ScratchDir dir_;
   std::string path_ = dir_.File("data");
   FileHandle handle_ = 0;
-  bool hadZone_ = false;
-  std::string savedZone_;
 };
 
 TEST_F(StampTest, LastWriteOf15March1996) {
@@ -188,16 +176,32 @@ TEST(MoreMemory, RegionSizes) {
   };
   const std::vector<Case> cases = {
       {1, 262144}, {131072, 262144}, {131073, 266240}, {262144, 524288}, {1000000, 2002944}};
+  struct Region {
+    unsigned char *bytes;
+    std::size_t size;
+  };
+  std::vector<Region> regions;
   for (const auto &c : cases) {
     void *region = nullptr;
     std::size_t size = 0;
     ASSERT_TRUE(SystemMoreMemory(c.minimum, region, size)) << c.minimum;
     EXPECT_EQ(size, c.size) << c.minimum;
-    auto *bytes = static_cast<unsigned char *>(region);
-    bytes[0] = 1;
-    bytes[size - 1] = 2;
-    EXPECT_EQ(bytes[0] + bytes[size - 1], 3) << c.minimum;
+    regions.push_back({static_cast<unsigned char *>(region), size});
   }
+  // Every byte of each region holds what was written there: the regions are writable, as large as
+  // their sizes say, and apart. Memory that cannot be written faults: the writes run in a child.
+  ChildEnd end = RunInChild([&] {
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      std::memset(regions[i].bytes, static_cast<int>(i + 1), regions[i].size);
+    }
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      for (std::size_t at = 0; at < regions[i].size; ++at) {
+        if (regions[i].bytes[at] != i + 1) _exit(static_cast<int>(10 + i));
+      }
+    }
+  });
+  EXPECT_TRUE(WIFEXITED(end.status)) << "killed: status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0) << "a byte that did not hold what was written";
   void *region = nullptr;
   std::size_t size = 0;
   EXPECT_FALSE(SystemMoreMemory(SIZE_MAX - 100, region, size));

@@ -16,14 +16,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
-#include "tests/os2/child_process.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_zone.h"
 
 namespace os2 {
 namespace {
@@ -154,20 +156,53 @@ TEST_F(OpenTest, HostErrorsBecomeSystemCodes) {
   }
 }
 
-// A host write that takes budget bytes in all, then fails with error.
-struct WriteFake {
-  static inline std::size_t budget = 0;
-  static inline int error = 0;
-  static ssize_t Write(int, const void*, size_t count) {
-    if (budget == 0) {
-      errno = error;
-      return -1;
+// The lowest descriptor number that is free.
+int LowestFreeDescriptor() {
+  int fd = dup(0);
+  close(fd);
+  return fd;
+}
+
+// A host call that fails once the host has opened the file: the open gives the handle back and
+// answers with the system's code, and a file that was to be replaced keeps its content.
+TEST_F(OpenTest, FailureAfterTheHostOpenGivesTheHandleBack) {
+  struct Case {
+    const char* label;
+    const char* name;
+    ULONG flags;
+    ULONG fileSize;
+    void (*arm)(ScopedHostFaults& faults);
+    APIRET code;
+  };
+  const std::vector<Case> cases = {
+      {"status of an existing file", "plain", kOpenExisting, 0,
+       [](ScopedHostFaults& faults) { faults.fstat().failAt = 1; }, kErrorAccessDenied},
+      {"truncation of a replaced file", "replaced", kReplaceOrCreate, 0,
+       [](ScopedHostFaults& faults) {
+         faults.ftruncate().failAt = 1;
+         faults.ftruncate().error = ENOSPC;
+       },
+       kErrorDiskFull},
+      {"size of a created file", "sized", kReplaceOrCreate, 100,
+       [](ScopedHostFaults& faults) { faults.ftruncate().failAt = 1; }, kErrorAccessDenied},
+  };
+  for (const auto& c : cases) {
+    int lowest = LowestFreeDescriptor();
+    HFILE file = 0;
+    ULONG action = 0;
+    APIRET code = 0;
+    {
+      ScopedHostFaults faults;
+      c.arm(faults);
+      code = DosOpen(c.name, &file, &action, c.fileSize, kFileNormal, c.flags, kReadWrite, nullptr);
+      EXPECT_EQ(faults.close().calls, 1) << c.label;
     }
-    std::size_t taken = count < budget ? count : budget;
-    budget -= taken;
-    return static_cast<ssize_t>(taken);
+    EXPECT_EQ(code, c.code) << c.label;
+    EXPECT_EQ(file, 0u) << c.label;
+    EXPECT_EQ(LowestFreeDescriptor(), lowest) << c.label;
   }
-};
+  EXPECT_EQ(ReadFileBytes("replaced"), "old");
+}
 
 TEST(Write, FullDiskIsAShortWriteWithoutError) {
   struct Case {
@@ -180,15 +215,24 @@ TEST(Write, FullDiskIsAShortWriteWithoutError) {
       {ENOSPC, 0, kNoError, 0},        {ENOSPC, 5, kNoError, 5},           {EFBIG, 5, kNoError, 5},
       {EIO, 5, kErrorAccessDenied, 5}, {EBADF, 0, kErrorInvalidHandle, 0},
   };
+  ScratchDir dir;
   for (const auto& c : cases) {
-    WriteFake::budget = c.budget;
-    WriteFake::error = c.error;
-    hostCalls.write = WriteFake::Write;
+    HFILE file = 0;
+    ULONG action = 0;
+    ASSERT_EQ(Open(dir.File("data"), kReplaceOrCreate, kReadWrite, file, action), kNoError);
+    APIRET code = 0;
     ULONG actual = 99;
-    APIRET code = DosWrite(1, "twenty bytes of text", 20, &actual);
-    hostCalls = realHostCalls;
+    {
+      // Host writes that take budget bytes in all, then fail with error.
+      ScopedHostFaults faults;
+      faults.write().budget = c.budget;
+      faults.write().error = c.error;
+      code = DosWrite(file, "twenty bytes of text", 20, &actual);
+    }
     EXPECT_EQ(code, c.code) << "errno " << c.error << ", budget " << c.budget;
     EXPECT_EQ(actual, c.actual) << "errno " << c.error << ", budget " << c.budget;
+    EXPECT_EQ(DosClose(file), kNoError);
+    EXPECT_EQ(ReadFileBytes(dir.File("data")), std::string("twenty bytes of text", c.actual));
   }
 }
 
@@ -312,24 +356,11 @@ TEST(HandleType, FileDeviceAndPipe) {
 class FileInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* zone = std::getenv("TZ");
-    hadZone_ = zone != nullptr;
-    if (hadZone_) savedZone_ = zone;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
     WriteFileBytes(dir_.File("data"), "twelve bytes");
     ULONG action = 0;
     ASSERT_EQ(Open(dir_.File("data"), kOpenExisting, kReadWrite, file_, action), kNoError);
   }
-  void TearDown() override {
-    DosClose(file_);
-    if (hadZone_) {
-      setenv("TZ", savedZone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  void TearDown() override { DosClose(file_); }
 
   FileStatus3 Query() {
     FileStatus3 status{};
@@ -337,10 +368,9 @@ class FileInfoTest : public ::testing::Test {
     return status;
   }
 
+  ScopedTimeZone zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
   ScratchDir dir_;
   HFILE file_ = 0;
-  bool hadZone_ = false;
-  std::string savedZone_;
 };
 
 TEST_F(FileInfoTest, PairsRoundTripAndZeroLeavesUnchanged) {
@@ -393,13 +423,27 @@ TEST_F(FileInfoTest, ReadOnlyAttribute) {
   EXPECT_EQ(Query().attributes, kFileReadOnly);
 }
 
+// Memory that cannot be written faults: the writes run in a child, whose end tells.
 TEST(AllocMem, CommittedMemoryIsWritable) {
+  constexpr ULONG kSize = 10000;
+  void* first = nullptr;
+  void* second = nullptr;
+  ASSERT_EQ(DosAllocMem(&first, kSize, kPageCommit | kPageRead | kPageWrite), kNoError);
+  ASSERT_EQ(DosAllocMem(&second, kSize, kPageCommit | kPageRead | kPageWrite), kNoError);
+  // Every byte of each block holds what was written there: the blocks are writable, as large as
+  // asked, and apart.
+  ChildEnd end = RunInChild([&] {
+    std::memset(first, 1, kSize);
+    std::memset(second, 2, kSize);
+    auto* bytes = static_cast<unsigned char*>(first);
+    auto* others = static_cast<unsigned char*>(second);
+    for (ULONG i = 0; i < kSize; ++i) {
+      if (bytes[i] != 1 || others[i] != 2) _exit(1);
+    }
+  });
+  EXPECT_TRUE(WIFEXITED(end.status)) << "killed: status " << end.status;
+  EXPECT_EQ(WEXITSTATUS(end.status), 0) << "a byte that did not hold what was written";
   void* base = nullptr;
-  ASSERT_EQ(DosAllocMem(&base, 10000, kPageCommit | kPageRead | kPageWrite), kNoError);
-  auto* bytes = static_cast<unsigned char*>(base);
-  bytes[0] = 1;
-  bytes[9999] = 2;
-  EXPECT_EQ(bytes[0] + bytes[9999], 3);
   EXPECT_EQ(DosAllocMem(&base, 0, kPageCommit | kPageRead | kPageWrite), kErrorInvalidParameter);
   EXPECT_EQ(base, nullptr);
 }

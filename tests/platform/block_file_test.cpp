@@ -4,23 +4,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "platform/io_failure.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
 class BlockFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ioFailure = 0;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
+  void SetUp() override { ioFailure = 0; }
   void TearDown() override { ioFailure = 0; }
+  ScopedTimeZone zone{"UTC"};
   ScratchDir dir;
 };
 

@@ -2,65 +2,51 @@
 // buffers, with the line that ReadLine would give.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_calls.h"
 #include "platform/io_failure.h"
 #include "platform/text_stream.h"
+#include "tests/support/host_faults.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-// The sizes of the host writes made while a test runs.
-std::vector<size_t> writeSizes;
-int failingWrite = 0;  // the number of the write that fails (counted from 1), or 0
-
-ssize_t RecordingWrite(int fd, const void* buffer, size_t count) {
-  writeSizes.push_back(count);
-  if (static_cast<int>(writeSizes.size()) == failingWrite) {
-    errno = EIO;
-    return -1;
-  }
-  return realHostCalls.write(fd, buffer, count);
-}
-
 class CopyLineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ioFailure = 0;
-    failingWrite = 0;
-  }
-  void TearDown() override {
-    hostCalls = realHostCalls;
-    ioFailure = 0;
-  }
+  void SetUp() override { ioFailure = 0; }
+  void TearDown() override { ioFailure = 0; }
 
-  // Copies every line of a file holding bytes, as the edit pass does: CopyLine until AtEnd.
-  // Gives the lines as the program sees them; copied receives the bytes of the copy.
-  std::vector<std::string> CopyAllLines(const std::string& bytes, std::string& copied) {
+  // Copies every line of a file holding bytes, as the edit pass does: CopyLine until AtEnd, with
+  // the host write number failingWrite (counted from 1) failing, or none for 0. Gives the lines as
+  // the program sees them; copied receives the bytes of the copy, writeSizes the sizes of the host
+  // writes of the copy.
+  std::vector<std::string> CopyAllLines(const std::string& bytes, std::string& copied,
+                                        int failingWrite = 0) {
     WriteFileBytes(dir.File("in.txt"), bytes);
     TextStream source;
     TextStream destination;
     OpenText(source, dir.File("in.txt").c_str());
     CreateText(destination, dir.File("out.txt").c_str());
-    writeSizes.clear();
-    hostCalls.write = RecordingWrite;
     std::vector<std::string> lines;
-    while (!AtEnd(source) && ioFailure == 0 && lines.size() < 100) {
-      char line[256];
-      CopyLine(source, destination, line, 255);
-      lines.emplace_back(line);
+    {
+      ScopedHostFaults faults;
+      faults.write().failAt = failingWrite;
+      while (!AtEnd(source) && ioFailure == 0 && lines.size() < 100) {
+        char line[256];
+        CopyLine(source, destination, line, 255);
+        lines.emplace_back(line);
+      }
+      CloseText(destination);
+      writeSizes = faults.write().counts;
     }
-    CloseText(destination);
-    hostCalls = realHostCalls;
     CloseText(source);
     copied = ReadFileBytes(dir.File("out.txt"));
     return lines;
   }
 
   ScratchDir dir;
+  std::vector<size_t> writeSizes;
 };
 
 struct CopyCase {
@@ -120,9 +106,8 @@ TEST_F(CopyLineTest, CarriesEveryLineWhole) {
 }
 
 TEST_F(CopyLineTest, AFailedWriteEndsTheCopy) {
-  failingWrite = 2;
   std::string copied;
-  CopyAllLines(std::string(1000, 'g') + "\r\nnext\r\n", copied);
+  CopyAllLines(std::string(1000, 'g') + "\r\nnext\r\n", copied, 2);
   EXPECT_NE(ioFailure, 0);
   EXPECT_EQ(writeSizes.size(), 2u);
   EXPECT_EQ(copied, std::string(128, 'g'));

@@ -2,14 +2,15 @@
 #include "platform/heap.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
-#include "platform/posix/host_calls.h"
+#include "tests/support/host_faults.h"
 
 namespace {
 
@@ -42,11 +43,31 @@ TEST(Heap, BlocksStayApartThroughAllocationAndRelease) {
   }
 }
 
+// The number of bytes that the ranges cover together.
+std::size_t CoveredBytes(std::vector<std::pair<std::uintptr_t, std::uintptr_t>> ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  std::size_t covered = 0;
+  std::uintptr_t reached = 0;
+  for (const auto& [start, end] : ranges) {
+    std::uintptr_t from = start > reached ? start : reached;
+    if (end > from) covered += end - from;
+    if (end > reached) reached = end;
+  }
+  return covered;
+}
+
 // An item array that grows by two at a time, as the tables do, up to the smaller table limit:
-// only the reuse of given-back arrays keeps this within a bounded heap.
+// only the reuse of given-back arrays keeps this within a bounded heap. Without it, the 8186 arrays
+// would cover about 500 MiB between them.
 TEST(Heap, GrowingArrayReusesReleasedMemory) {
   std::size_t capacity = 10;
   auto** items = static_cast<void**>(GetMem(capacity * sizeof(void*)));
+  std::vector<std::pair<std::uintptr_t, std::uintptr_t>> arrays;
+  auto note = [&] {
+    auto start = reinterpret_cast<std::uintptr_t>(items);
+    arrays.emplace_back(start, start + capacity * sizeof(void*));
+  };
+  note();
   for (std::size_t count = 0; count < 16380; ++count) {
     if (count == capacity) {
       auto** larger = static_cast<void**>(GetMem((capacity + 2) * sizeof(void*)));
@@ -54,10 +75,13 @@ TEST(Heap, GrowingArrayReusesReleasedMemory) {
       FreeMem(items);
       items = larger;
       capacity += 2;
+      note();
     }
     items[count] = items;
   }
   FreeMem(items);
+  // Reused, they lie in a few times the room of the last one, spread over the heap's regions.
+  EXPECT_LE(CoveredBytes(arrays), 8 * capacity * sizeof(void*));
 }
 
 TEST(Heap, EmptyTextCopiesToNull) {
@@ -69,12 +93,12 @@ TEST(Heap, EmptyTextCopiesToNull) {
   FreeMem(copy);
 }
 
-void* RefuseMapping(void*, size_t, int, int, int, off_t) { return MAP_FAILED; }
-
 TEST(Heap, ExhaustionEndsWithRunTimeError203) {
   EXPECT_EXIT(
       {
-        hostCalls.mmap = RefuseMapping;
+        ScopedHostFaults faults;
+        faults.mmap().failAt = 1;
+        faults.mmap().repeat = true;
         for (;;) GetMem(1 << 20);
       },
       ::testing::ExitedWithCode(203), "");

@@ -25,4 +25,5 @@ void TypeOnTerminal(int master, const std::string& text);
 
 // Waits for the child and returns its wait status; reads and drops the terminal's output meanwhile
 // so that the child never blocks on a full terminal. Kills the child after the timeout.
-int WaitTerminalChild(const TerminalChild& child, int timeoutMilliseconds, std::string* rest = nullptr);
+int WaitTerminalChild(const TerminalChild& child, int timeoutMilliseconds,
+                      std::string* rest = nullptr);

@@ -1,6 +1,7 @@
 // The OS/2 control program services that the OS/2 build's layer calls, with the system's own
-// names, return codes and packed formats. No host header here: posix/services.cpp supplies them
-// over POSIX (the stand-in of talvek-os2), win32/services.cpp over the Win32 API (talvek.exe).
+// names, return codes and packed formats. No host header here: services.cpp supplies them, with
+// what the system itself decides, over the host calls of host.h, which posix/host.cpp supplies
+// over POSIX (talvek-os2) and win32/host.cpp over the Win32 API (talvek.exe).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The DOS services over POSIX: handles, error codes, devices, console lines, file dates, breaks,
-// critical errors, the program segment prefix and memory. File calls go through hostCalls.
+// The DOS services over POSIX, for talvek-dos: handles, error codes, devices, console lines, file
+// dates, breaks, critical errors, the program segment prefix and memory. Supplies every call of
+// services.h. File calls go through hostCalls.
 #include "platform/dos/host/services.h"
 
 #include <fcntl.h>
@@ -10,12 +11,15 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/fat_time.h"
+#include "platform/posix/file_identity.h"
+#include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
+#include "platform/posix/parent_directory.h"
+#include "platform/posix/process_start.h"
 
 namespace dos {
 
@@ -86,23 +90,10 @@ int CriticalErrorNumber(int hostError) {
   }
 }
 
-// True when the directory part of name exists, so that a missing name is a missing file.
-bool DirectoryOfNameExists(const char* name) {
-  const char* slash = std::strrchr(name, '/');
-  if (slash == nullptr) return true;
-  char directory[kNameLimit + 2];
-  std::size_t length = static_cast<std::size_t>(slash - name);
-  if (length == 0) length = 1;  // the root
-  std::memcpy(directory, name, length);
-  directory[length] = '\0';
-  struct stat status;
-  return ::stat(directory, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 ErrorCode OrdinaryError(int hostError, const char* name) {
   switch (hostError) {
     case ENOENT:
-      return name != nullptr && !DirectoryOfNameExists(name) ? kPathNotFound : kFileNotFound;
+      return name != nullptr && !ParentDirectoryExists(name) ? kPathNotFound : kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
       return kPathNotFound;
@@ -189,18 +180,11 @@ ErrorCode Refuse(int fd, ErrorCode error) {
 }
 
 // The standard handles belong to the program from its start. One whose host descriptor was not
-// handed over open stays reserved: the descriptor is held on the null device, so that no file
-// opened later takes it (and with it the program's output), and every call on the handle fails as
+// handed over open stays reserved: its descriptor is held, and every call on the handle fails as
 // an invalid handle.
 void ReserveMissingStandardHandles() {
   for (int fd = 0; fd <= kStandardError; ++fd) {
-    if (handleTable[fd] != fd || fcntl(fd, F_GETFD) != -1) continue;
-    int reserved = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (reserved == fd) {
-      handleTable[fd] = kReserved;
-    } else if (reserved >= 0) {
-      ::close(reserved);
-    }
+    if (handleTable[fd] == fd && HoldClosedStandardDescriptor(fd)) handleTable[fd] = kReserved;
   }
 }
 
@@ -245,8 +229,7 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Li
   return kNoError;
 }
 
-ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& handle,
-                     Links links) {
+ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& handle, Links links) {
   // The attributes other than normal (read-only, hidden, system, archive) have no meaning here.
   CheckBreak();
   if (std::strlen(name) > kNameLimit) return kPathNotFound;
@@ -318,7 +301,7 @@ ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std:
       continue;
     }
     // A full disk is no error: the count tells how much went out.
-    if (put == 0 || errno == ENOSPC || errno == EFBIG) return kNoError;
+    if (put == 0 || IsFullDiskError(errno)) return kNoError;
     int verdict = JudgeHostError(errno, nullptr, true);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
   }
@@ -388,10 +371,7 @@ void DirectConsoleOutput(char character) {
   }
 }
 
-void Terminate(std::uint8_t returnCode) {
-  hostCalls.exit(returnCode);
-  std::abort();  // not reached: the host's exit does not return
-}
+void Terminate(std::uint8_t returnCode) { EndHostProcess(returnCode); }
 
 BreakHandler GetBreakVector() { return breakVector; }
 
@@ -419,7 +399,7 @@ const ProgramSegmentPrefix& GetProgramSegmentPrefix() { return programSegmentPre
 
 void LoadProgram(int argc, char** argv) {
   // DOS knows no signal for a pipe without reader: the write fails instead (write fault).
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipeSignal();
   ReserveMissingStandardHandles();
   char line[sizeof programSegmentPrefix.tail + 1];
   std::size_t length = 0;
@@ -440,13 +420,9 @@ void LoadProgram(int argc, char** argv) {
 }
 
 bool SameFile(Handle first, Handle second) {
-  struct stat one {};
-  struct stat other {};
   int firstFd = HostDescriptor(first);
   int secondFd = HostDescriptor(second);
-  if (firstFd < 0 || secondFd < 0) return false;
-  if (hostCalls.fstat(firstFd, &one) != 0 || hostCalls.fstat(secondFd, &other) != 0) return false;
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+  return firstFd >= 0 && secondFd >= 0 && SameHostFile(firstFd, secondFd);
 }
 
 std::uintptr_t ProgramImageOffset(const void* address) { return HostImageOffset(address); }

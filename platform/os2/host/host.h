@@ -1,0 +1,105 @@
+// The host calls under the OS/2 services, in the system's types and codes: what services.cpp needs
+// of a host to give the system's calls. posix/host.cpp supplies them over POSIX (talvek-os2),
+// win32/host.cpp over the Win32 API (talvek.exe); services.cpp supplies HandOnException to both.
+// What the system itself decides (argument checks, levels, the exception chain, the argument
+// string) is services.cpp's, never a host's. Only the OS/2 services include this header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/os2/host/services.h"
+
+namespace os2::host {
+
+// How DosOpen asks for a file, decoded from its open mode.
+struct OpenRequest {
+  ULONG access;    // kOpenAccessReadOnly, kOpenAccessWriteOnly or kOpenAccessReadWrite
+  ULONG sharing;   // kOpenShareDenyReadWrite, kOpenShareDenyWrite, ...DenyRead or ...DenyNone
+  bool inherited;  // child processes inherit the handle
+  Links links;
+};
+
+// What an open needs to know of an existing file it opened.
+struct OpenedFile {
+  bool directory;
+  bool readOnly;  // the file may not be written
+  bool link;      // a link that Links::Refuse had opened as itself
+};
+
+// A packed FAT date and time, as FileStatus3 holds them.
+struct PackedTime {
+  USHORT date;
+  USHORT time;
+};
+
+// A file's information, with its sizes as the host has them.
+struct FileInformation {
+  PackedTime creation;  // 0 and 0 where the host keeps no creation time
+  PackedTime lastAccess;
+  PackedTime lastWrite;
+  std::uint64_t size;
+  std::uint64_t allocated;
+  ULONG attributes;  // kFileReadOnly, kFileHidden, kFileSystem, kFileDirectory, kFileArchived
+};
+
+// The program's name and its arguments, as the host handed them to the process.
+struct CommandLine {
+  std::string name;
+  std::string arguments;
+};
+
+// False for a handle that cannot be one of the host's open files (a standard handle the process
+// was started without); every call below takes only handles for which this is true.
+bool Usable(HFILE file);
+
+// Opens an existing file as it is, without truncating it, and tells what it opened.
+// kErrorFileNotFound when no file has the name but its directory exists; kErrorPathNotFound when
+// the directory does not exist.
+APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& file,
+                    OpenedFile& opened);
+// Creates a new file with the attribute bits (kFileReadOnly, kFileHidden, kFileSystem,
+// kFileArchived); fails when the name exists. The codes for a missing name are OpenExisting's.
+APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribute, HFILE& file);
+// Sets the size of a file that an open has just given; its position stays at the start.
+APIRET SetSize(HFILE file, ULONG size);
+APIRET Close(HFILE file);
+
+// Reads up to count bytes; actual receives what was read (0 at the end of the input).
+APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual);
+// Writes what the host takes of count bytes in one go; put receives it. kErrorDiskFull when the
+// file can take no more (a full disk, or the host's limit on the size of a file).
+APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put);
+
+// The kind of a handle: kHandleTypeFile, kHandleTypeDevice or kHandleTypePipe.
+APIRET HandleType(HFILE file, ULONG& type);
+APIRET QueryInformation(HFILE file, FileInformation& information);
+// Sets the last access and the last write of a file; a null time is left as it is.
+// kErrorInvalidParameter for a date or time that the host cannot take.
+APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* lastWrite);
+// Whether two open handles reach the same file, by the host's file identity.
+bool SameFile(HFILE first, HFILE second);
+
+// Private memory of size bytes, whole pages, with the access bits (kPageRead, kPageWrite,
+// kPageExecute) when committed, reserved without access otherwise; null when the host has none.
+void* Allocate(ULONG size, ULONG access, bool commit);
+
+// Takes the host's processor exceptions, once: each is then given, by its OS/2 number and the
+// address of the faulting instruction, to HandOnException. False when the host refuses.
+bool TakeProcessorExceptions();
+// Supplied by services.cpp: gives an exception to the chain of registered handlers; true when one
+// of them has execution continue. Safe to call from the host's fault handling.
+bool HandOnException(ExceptionReportRecord& report);
+
+// Where the program's image starts in the host's memory.
+std::uintptr_t ImageStart();
+
+// Ends the whole process with the result code.
+[[noreturn]] void Exit(ULONG result);
+
+// Starts the process as the system's loader would (standard handles, signals, code pages) and
+// gives the program's name and arguments: over POSIX argv[0] and the other host arguments joined
+// by single blanks; over Win32 the system's command line, cut after the program's name.
+CommandLine LoadProcess(int argc, char** argv);
+
+}  // namespace os2::host

@@ -1,0 +1,397 @@
+// The host calls under the OS/2 services over POSIX, for talvek-os2: files by descriptor (a
+// handle is the descriptor's number), POSIX errors as the system's codes, console line ends from
+// a terminal, handle kinds, file information, memory, the fault signals as processor exceptions,
+// the image start, the exit and the loader's start of the process. Supplies every host call of
+// host.h but HandOnException. Every call that a test may make fail goes through hostCalls.
+#include "platform/os2/host/host.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "platform/posix/fat_time.h"
+#include "platform/posix/file_identity.h"
+#include "platform/posix/full_disk.h"
+#include "platform/posix/host_calls.h"
+#include "platform/posix/image.h"
+#include "platform/posix/parent_directory.h"
+#include "platform/posix/process_start.h"
+
+namespace os2::host {
+
+namespace {
+
+// The system's code for a failed host call.
+APIRET ErrorCode(int error) {
+  switch (error) {
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+      return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyOpenFiles;
+    case EBADF:
+      return kErrorInvalidHandle;
+    case ENOMEM:
+      return kErrorNotEnoughMemory;
+    case ENOSPC:
+      return kErrorDiskFull;
+    case ENAMETOOLONG:
+      return kErrorFilenameExceedRange;
+    case EPIPE:  // a pipe whose reader is gone
+      return kErrorBrokenPipe;
+    default:  // EACCES, EPERM, EISDIR, ETXTBSY, EROFS and whatever else the host refuses with
+      return kErrorAccessDenied;
+  }
+}
+
+// The code of an open that failed with error: for a missing name, whether the file or a directory
+// on its way is missing.
+APIRET OpenErrorCode(int error, const char* fileName) {
+  if (error != ENOENT) return ErrorCode(error);
+  return ParentDirectoryExists(fileName) ? kErrorFileNotFound : kErrorPathNotFound;
+}
+
+int OpenFlags(const OpenRequest& request) {
+  int flags = request.access == kOpenAccessReadOnly    ? O_RDONLY
+              : request.access == kOpenAccessWriteOnly ? O_WRONLY
+                                                       : O_RDWR;
+  if (!request.inherited) flags |= O_CLOEXEC;
+  if (request.links == Links::Refuse) flags |= O_NOFOLLOW;
+  return flags;
+}
+
+// The standard handles belong to the process from its start. One that the host did not hand over
+// open is kept reserved (its descriptor held), and refuses every call as an invalid handle.
+bool standardHandleMissing[3] = {false, false, false};
+
+// Handles that an open gave on a disk file, among the first kNotedHandles: a read on one cannot
+// come from a terminal, so it needs no host call but the read itself.
+constexpr int kNotedHandles = 256;
+bool onDiskFile[kNotedHandles] = {};
+
+void NoteDiskFile(int fd, bool diskFile) {
+  if (fd < kNotedHandles) onDiskFile[fd] = diskFile;
+}
+
+bool MayBeTerminal(int fd) { return fd >= kNotedHandles || !onDiskFile[fd]; }
+
+}  // namespace
+
+bool Usable(HFILE file) {
+  if (file < 3) return !standardHandleMissing[file];
+  return file <= static_cast<HFILE>(INT_MAX);
+}
+
+APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& file,
+                    OpenedFile& opened) {
+  int fd = hostCalls.open(fileName, OpenFlags(request), 0);
+  if (fd < 0) return OpenErrorCode(errno, fileName);
+  struct stat status {};
+  if (hostCalls.fstat(fd, &status) != 0) {
+    APIRET code = ErrorCode(errno);
+    hostCalls.close(fd);
+    return code;
+  }
+  opened.directory = S_ISDIR(status.st_mode);
+  // A file without its owner's write permission is read-only for every user, root included.
+  opened.readOnly = (status.st_mode & S_IWUSR) == 0;
+  opened.link = false;  // O_NOFOLLOW has refused a link already
+  NoteDiskFile(fd, S_ISREG(status.st_mode));
+  file = static_cast<HFILE>(fd);
+  return kNoError;
+}
+
+APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribute, HFILE& file) {
+  mode_t mode = (attribute & kFileReadOnly) != 0 ? 0444 : 0666;
+  int fd = hostCalls.open(fileName, OpenFlags(request) | O_CREAT | O_EXCL, mode);
+  if (fd < 0) return OpenErrorCode(errno, fileName);
+  NoteDiskFile(fd, true);
+  file = static_cast<HFILE>(fd);
+  return kNoError;
+}
+
+APIRET SetSize(HFILE file, ULONG size) {
+  if (hostCalls.ftruncate(static_cast<int>(file), size) != 0) return ErrorCode(errno);
+  return kNoError;
+}
+
+APIRET Close(HFILE file) {
+  NoteDiskFile(static_cast<int>(file), false);
+  if (hostCalls.close(static_cast<int>(file)) != 0 && errno != EINTR) return ErrorCode(errno);
+  return kNoError;
+}
+
+namespace {
+
+// A terminal ends a typed line with LF; the system's console gives CR LF. An LF that did not fit
+// into the caller's buffer waits here for the next read of its handle.
+int lineFeedWaitsFor = -1;
+
+// Turns each LF of the count bytes read into CR LF, in a buffer of room bytes; returns the new
+// count. Only a single LF read into a buffer of one byte does not fit.
+ULONG WithConsoleLineEnds(char* bytes, ULONG count, ULONG room, int fd) {
+  ULONG length = count;
+  for (ULONG i = 0; i < count; ++i) {
+    if (bytes[i] == '\n') ++length;
+  }
+  if (length > room) {
+    bytes[0] = '\r';
+    lineFeedWaitsFor = fd;
+    return 1;
+  }
+  for (ULONG from = count, to = length; from > 0;) {
+    char character = bytes[--from];
+    bytes[--to] = character;
+    if (character == '\n') bytes[--to] = '\r';
+  }
+  return length;
+}
+
+}  // namespace
+
+APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  int fd = static_cast<int>(file);
+  char* bytes = static_cast<char*>(buffer);
+  bool terminal = MayBeTerminal(fd) && isatty(fd) == 1;
+  if (terminal && lineFeedWaitsFor == fd && count > 0) {
+    lineFeedWaitsFor = -1;
+    bytes[0] = '\n';
+    actual = 1;
+    return kNoError;
+  }
+  // From a terminal, half the room at most: its line ends may double.
+  ULONG wanted = terminal && count > 1 ? count / 2 : count;
+  ssize_t got = 0;
+  do {
+    got = hostCalls.read(fd, buffer, wanted);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return ErrorCode(errno);
+  ULONG done = static_cast<ULONG>(got);
+  actual = terminal ? WithConsoleLineEnds(bytes, done, count, fd) : done;
+  return kNoError;
+}
+
+APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
+  for (;;) {
+    ssize_t taken = hostCalls.write(static_cast<int>(file), bytes, count);
+    if (taken >= 0) {
+      put = static_cast<ULONG>(taken);
+      return kNoError;
+    }
+    if (errno == EINTR) continue;
+    return IsFullDiskError(errno) ? kErrorDiskFull : ErrorCode(errno);
+  }
+}
+
+APIRET HandleType(HFILE file, ULONG& type) {
+  struct stat status {};
+  if (hostCalls.fstat(static_cast<int>(file), &status) != 0) return ErrorCode(errno);
+  if (S_ISCHR(status.st_mode)) {
+    type = kHandleTypeDevice;
+  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    type = kHandleTypePipe;
+  } else {
+    type = kHandleTypeFile;
+  }
+  return kNoError;
+}
+
+namespace {
+
+PackedTime PackedOf(std::time_t seconds) {
+  FatDateTime packed = FatFromHostTime(seconds);
+  return {packed.date, packed.time};
+}
+
+// The host time of a packed time; a null time is left as it is.
+bool HostTimeOf(const PackedTime* packed, struct timespec& host) {
+  host.tv_sec = 0;
+  host.tv_nsec = UTIME_OMIT;
+  if (packed == nullptr) return true;
+  std::time_t seconds = 0;
+  if (!HostTimeFromFat({packed->date, packed->time}, seconds)) return false;
+  host.tv_sec = seconds;
+  host.tv_nsec = 0;
+  return true;
+}
+
+}  // namespace
+
+APIRET QueryInformation(HFILE file, FileInformation& information) {
+  struct stat status {};
+  if (hostCalls.fstat(static_cast<int>(file), &status) != 0) return ErrorCode(errno);
+  // POSIX keeps no creation time: the creation pair stays 0.
+  information.lastAccess = PackedOf(status.st_atime);
+  information.lastWrite = PackedOf(status.st_mtime);
+  information.size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+  information.allocated = static_cast<std::uint64_t>(status.st_blocks) * 512;
+  information.attributes = kFileNormal;
+  if ((status.st_mode & S_IWUSR) == 0) information.attributes |= kFileReadOnly;
+  if (S_ISDIR(status.st_mode)) information.attributes |= kFileDirectory;
+  return kNoError;
+}
+
+APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* lastWrite) {
+  struct timespec times[2] = {};  // last access, last write
+  if (!HostTimeOf(lastAccess, times[0]) || !HostTimeOf(lastWrite, times[1])) {
+    return kErrorInvalidParameter;
+  }
+  if (hostCalls.futimens(static_cast<int>(file), times) != 0) return ErrorCode(errno);
+  return kNoError;
+}
+
+bool SameFile(HFILE first, HFILE second) {
+  return SameHostFile(static_cast<int>(first), static_cast<int>(second));
+}
+
+void* Allocate(ULONG size, ULONG access, bool commit) {
+  int protection = PROT_NONE;  // reserved only, until committed
+  if (commit) {
+    if ((access & kPageRead) != 0) protection |= PROT_READ;
+    if ((access & kPageWrite) != 0) protection |= PROT_WRITE;
+    if ((access & kPageExecute) != 0) protection |= PROT_EXEC;
+  }
+  void* memory = hostCalls.mmap(nullptr, size, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return memory == MAP_FAILED ? nullptr : memory;
+}
+
+// Exceptions. The host's fault signals arrive on an alternate stack, so that a stack that cannot
+// grow can still be handled; everything from here to the handlers is async-signal-safe.
+namespace {
+
+alignas(16) char alternateStack[64 * 1024];
+
+const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// Memory this close to the stack pointer is the stack itself: a fault there is the stack reaching
+// the guard region below it, where it cannot grow.
+constexpr std::uintptr_t kStackFaultBelow = 64 * 1024;
+constexpr std::uintptr_t kStackFaultAbove = 256 * 1024;
+
+// The faulting instruction and the stack pointer of the interrupted code, where the host's
+// processor state is known; otherwise the fault address and no stack pointer.
+struct Interrupted {
+  void* instruction;
+  std::uintptr_t stackPointer;  // 0 when unknown
+};
+
+Interrupted InterruptedState([[maybe_unused]] const siginfo_t* info, void* context) {
+  [[maybe_unused]] auto* state = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+  return {reinterpret_cast<void*>(state->uc_mcontext.gregs[REG_RIP]),
+          static_cast<std::uintptr_t>(state->uc_mcontext.gregs[REG_RSP])};
+#elif defined(__aarch64__)
+  return {reinterpret_cast<void*>(state->uc_mcontext.pc),
+          static_cast<std::uintptr_t>(state->uc_mcontext.sp)};
+#else
+  return {info->si_addr, 0};
+#endif
+}
+
+bool IsStackFault(const siginfo_t* info, std::uintptr_t stackPointer) {
+  if (stackPointer == 0) return false;
+  auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  std::uintptr_t low = stackPointer > kStackFaultBelow ? stackPointer - kStackFaultBelow : 0;
+  return address >= low && address - low < kStackFaultBelow + kStackFaultAbove;
+}
+
+ULONG ExceptionNumber(int signal, const siginfo_t* info, std::uintptr_t stackPointer) {
+  switch (signal) {
+    case SIGSEGV:
+      return IsStackFault(info, stackPointer) ? kXcptUnableToGrowStack : kXcptAccessViolation;
+    case SIGFPE:
+      switch (info->si_code) {
+        case FPE_INTDIV:
+          return kXcptIntegerDivideByZero;
+        case FPE_INTOVF:
+          return kXcptIntegerOverflow;
+        case FPE_FLTDIV:
+          return kXcptFloatDivideByZero;
+        case FPE_FLTOVF:
+          return kXcptFloatOverflow;
+        case FPE_FLTUND:
+          return kXcptFloatUnderflow;
+        case FPE_FLTRES:
+          return kXcptFloatInexactResult;
+        default:
+          return kXcptFloatInvalidOperation;
+      }
+    case SIGILL:
+      return info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? kXcptPrivilegedInstruction
+                                                                        : kXcptIllegalInstruction;
+    default:  // SIGBUS
+      return kXcptAccessViolation;
+  }
+}
+
+void DispatchException(int signal, siginfo_t* info, void* context) {
+  Interrupted interrupted = InterruptedState(info, context);
+  ExceptionReportRecord report{};
+  report.exceptionNumber = ExceptionNumber(signal, info, interrupted.stackPointer);
+  report.exceptionAddress = interrupted.instruction;
+  if (HandOnException(report)) return;
+  // No handler took it: the host's default action ends the process once this handler returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+}  // namespace
+
+bool TakeProcessorExceptions() {
+  stack_t alternate{};
+  alternate.ss_sp = alternateStack;
+  alternate.ss_size = sizeof alternateStack;
+  if (sigaltstack(&alternate, nullptr) != 0) return false;
+  struct sigaction action {};
+  action.sa_sigaction = DispatchException;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kFaultSignals) sigaddset(&action.sa_mask, signal);
+  for (int signal : kFaultSignals) {
+    if (sigaction(signal, &action, nullptr) != 0) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// A place inside the program's image.
+const char imageAnchor = 0;
+
+}  // namespace
+
+std::uintptr_t ImageStart() {
+  return reinterpret_cast<std::uintptr_t>(&imageAnchor) - HostImageOffset(&imageAnchor);
+}
+
+void Exit(ULONG result) { EndHostProcess(static_cast<int>(result)); }
+
+CommandLine LoadProcess(int argc, char** argv) {
+  // The system has no signal for a pipe without reader: the write fails with broken pipe.
+  IgnoreBrokenPipeSignal();
+  for (int fd = 0; fd < 3; ++fd) {
+    if (HoldClosedStandardDescriptor(fd)) standardHandleMissing[fd] = true;
+  }
+  CommandLine line;
+  if (argc > 0 && argv[0] != nullptr) line.name = argv[0];
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line.arguments += ' ';
+    line.arguments += argv[i];
+  }
+  return line;
+}
+
+}  // namespace os2::host

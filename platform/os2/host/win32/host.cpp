@@ -1,0 +1,334 @@
+// The host calls under the OS/2 services over the Win32 API, for the Windows console program
+// talvek.exe: files by handle, handle kinds, file information, memory, the processor exceptions
+// through a vectored handler, the image start, the exit and the command line in the console's
+// code page. Supplies every host call of host.h but HandOnException. Windows error codes are the
+// control program's own for these calls, so they pass through, but for the few translated here.
+#include "platform/os2/host/host.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace os2::host {
+
+namespace {
+
+// Handles: 0 to 2 are the process's standard handles as GetStdHandle gives them; every other
+// value is a Win32 handle, whose significant bits fit into 32 (the system guarantees it, so that
+// handles pass between 32-bit and 64-bit processes).
+HANDLE HostHandle(HFILE file) {
+  static const DWORD kStandard[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  if (file < 3) return GetStdHandle(kStandard[file]);
+  return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(static_cast<LONG>(file)));
+}
+
+HFILE FileOf(HANDLE handle) {
+  return static_cast<HFILE>(reinterpret_cast<ULONG_PTR>(handle) & 0xFFFFFFFFu);
+}
+
+APIRET LastError() { return static_cast<APIRET>(GetLastError()); }
+
+// CreateFile's sharing for a DosOpen sharing mode.
+DWORD SharingOf(ULONG sharing) {
+  switch (sharing) {
+    case kOpenShareDenyReadWrite:
+      return 0;
+    case kOpenShareDenyWrite:
+      return FILE_SHARE_READ;
+    case kOpenShareDenyRead:
+      return FILE_SHARE_WRITE;
+    default:  // kOpenShareDenyNone
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+}
+
+DWORD DesiredAccess(const OpenRequest& request) {
+  return request.access == kOpenAccessReadOnly    ? GENERIC_READ
+         : request.access == kOpenAccessWriteOnly ? GENERIC_WRITE
+                                                  : GENERIC_READ | GENERIC_WRITE;
+}
+
+// A link refused is opened as itself, to be recognised by its attributes.
+DWORD LinkFlag(const OpenRequest& request) {
+  return request.links == Links::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+}
+
+}  // namespace
+
+// False for a standard handle that the process was started without (null), and for the invalid
+// handle.
+bool Usable(HFILE file) {
+  HANDLE handle = HostHandle(file);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& file,
+                    OpenedFile& opened) {
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, request.inherited};
+  HANDLE handle =
+      CreateFileA(fileName, DesiredAccess(request), SharingOf(request.sharing), &security,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | LinkFlag(request), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) {
+    APIRET code = LastError();
+    CloseHandle(handle);
+    return code;
+  }
+  DWORD attributes = information.dwFileAttributes;
+  opened.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  opened.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  opened.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  file = FileOf(handle);
+  return kNoError;
+}
+
+APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribute, HFILE& file) {
+  SECURITY_ATTRIBUTES security = {sizeof security, nullptr, request.inherited};
+  // The OS/2 attribute bits that Windows files have too are the same bits there.
+  DWORD attributes = attribute != 0 ? attribute : FILE_ATTRIBUTE_NORMAL;
+  HANDLE handle = CreateFileA(fileName, DesiredAccess(request), SharingOf(request.sharing),
+                              &security, CREATE_NEW, attributes | LinkFlag(request), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file = FileOf(handle);
+  return kNoError;
+}
+
+APIRET SetSize(HFILE file, ULONG size) {
+  HANDLE handle = HostHandle(file);
+  LARGE_INTEGER end{};
+  end.QuadPart = size;
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle) ||
+      !SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) {
+    return LastError();
+  }
+  return kNoError;
+}
+
+APIRET Close(HFILE file) {
+  if (!CloseHandle(HostHandle(file))) return LastError();
+  return kNoError;
+}
+
+APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  DWORD got = 0;
+  if (!ReadFile(HostHandle(file), buffer, count, &got, nullptr)) {
+    DWORD error = GetLastError();
+    // A pipe whose writer has gone, or a file read past its end: the end of the input.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return kNoError;
+    return static_cast<APIRET>(error);
+  }
+  actual = got;
+  return kNoError;
+}
+
+APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
+  DWORD taken = 0;
+  if (WriteFile(HostHandle(file), bytes, count, &taken, nullptr)) {
+    put = taken;
+    return kNoError;
+  }
+  DWORD error = GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return kErrorDiskFull;
+  // A pipe whose reader has gone is, in the control program's terms, a broken pipe.
+  if (error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) return kErrorBrokenPipe;
+  return static_cast<APIRET>(error);
+}
+
+APIRET HandleType(HFILE file, ULONG& type) {
+  SetLastError(NO_ERROR);
+  DWORD kind = GetFileType(HostHandle(file));
+  if (kind == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return LastError();
+  if (kind == FILE_TYPE_CHAR) {
+    type = kHandleTypeDevice;
+  } else if (kind == FILE_TYPE_PIPE) {
+    type = kHandleTypePipe;
+  } else {
+    type = kHandleTypeFile;
+  }
+  return kNoError;
+}
+
+namespace {
+
+// The local FAT date and time of a file time, through the system's own conversions; a time
+// outside the packed form's years 1980 to 2107 is clamped to the nearest end.
+PackedTime PackedOf(const FILETIME& fileTime) {
+  FILETIME local{};
+  WORD packedDate = 0;
+  WORD packedTime = 0;
+  if (FileTimeToLocalFileTime(&fileTime, &local) &&
+      FileTimeToDosDateTime(&local, &packedDate, &packedTime)) {
+    return {packedDate, packedTime};
+  }
+  constexpr USHORT kFirstDate = (0 << 9) | (1 << 5) | 1;     // 1 January 1980
+  constexpr USHORT kLastDate = (127 << 9) | (12 << 5) | 31;  // 31 December 2107
+  constexpr USHORT kLastTime = (23 << 11) | (59 << 5) | 29;  // 23:59:58
+  FILETIME first{};
+  DosDateTimeToFileTime(kFirstDate, 0, &first);
+  bool early = CompareFileTime(&local, &first) < 0;
+  return early ? PackedTime{kFirstDate, 0} : PackedTime{kLastDate, kLastTime};
+}
+
+// The file time of a packed local date and time; false when the system finds its fields out of
+// range.
+bool FileTimeOf(const PackedTime& packed, FILETIME& fileTime) {
+  FILETIME local{};
+  return DosDateTimeToFileTime(packed.date, packed.time, &local) &&
+         LocalFileTimeToFileTime(&local, &fileTime);
+}
+
+}  // namespace
+
+APIRET QueryInformation(HFILE file, FileInformation& information) {
+  HANDLE handle = HostHandle(file);
+  BY_HANDLE_FILE_INFORMATION byHandle{};
+  if (!GetFileInformationByHandle(handle, &byHandle)) return LastError();
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) {
+    return LastError();
+  }
+  information.creation = PackedOf(byHandle.ftCreationTime);
+  information.lastAccess = PackedOf(byHandle.ftLastAccessTime);
+  information.lastWrite = PackedOf(byHandle.ftLastWriteTime);
+  information.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  information.allocated = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
+  // The attribute bits that the two systems share are the same bits.
+  information.attributes = byHandle.dwFileAttributes & (kFileReadOnly | kFileHidden | kFileSystem |
+                                                        kFileDirectory | kFileArchived);
+  return kNoError;
+}
+
+APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* lastWrite) {
+  // A time not given stays as it is: SetFileTime takes none for it.
+  FILETIME access{};
+  FILETIME write{};
+  if ((lastAccess != nullptr && !FileTimeOf(*lastAccess, access)) ||
+      (lastWrite != nullptr && !FileTimeOf(*lastWrite, write))) {
+    return kErrorInvalidParameter;
+  }
+  if (!SetFileTime(HostHandle(file), nullptr, lastAccess != nullptr ? &access : nullptr,
+                   lastWrite != nullptr ? &write : nullptr)) {
+    return LastError();
+  }
+  return kNoError;
+}
+
+bool SameFile(HFILE first, HFILE second) {
+  BY_HANDLE_FILE_INFORMATION one{};
+  BY_HANDLE_FILE_INFORMATION other{};
+  if (!GetFileInformationByHandle(HostHandle(first), &one) ||
+      !GetFileInformationByHandle(HostHandle(second), &other)) {
+    return false;
+  }
+  return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+void* Allocate(ULONG size, ULONG access, bool commit) {
+  DWORD protection = PAGE_NOACCESS;  // reserved only, until committed
+  DWORD allocation = MEM_RESERVE;
+  if (commit) {
+    allocation |= MEM_COMMIT;
+    bool write = (access & kPageWrite) != 0;
+    if ((access & kPageExecute) != 0) {
+      protection = write ? PAGE_EXECUTE_READWRITE : PAGE_EXECUTE_READ;
+    } else {
+      protection = write ? PAGE_READWRITE : PAGE_READONLY;
+    }
+  }
+  return VirtualAlloc(nullptr, size, allocation, protection);
+}
+
+// Exceptions: one vectored handler of the process takes the processor exceptions and hands them
+// on by their OS/2 numbers; every other exception is left to the system.
+namespace {
+
+// Room on the stack for the handlers when the stack itself has run out.
+constexpr ULONG kStackKeptForHandlers = 64 * 1024;
+
+struct ExceptionNumbers {
+  DWORD windows;
+  ULONG os2;
+};
+
+// The processor exceptions, from the Windows number to the control program's. The last two have
+// no number of the control program's among these services: they keep their own.
+constexpr ExceptionNumbers kProcessorExceptions[] = {
+    {EXCEPTION_ACCESS_VIOLATION, kXcptAccessViolation},
+    {EXCEPTION_IN_PAGE_ERROR, kXcptAccessViolation},
+    {EXCEPTION_STACK_OVERFLOW, kXcptUnableToGrowStack},
+    {EXCEPTION_ILLEGAL_INSTRUCTION, kXcptIllegalInstruction},
+    {EXCEPTION_PRIV_INSTRUCTION, kXcptPrivilegedInstruction},
+    {EXCEPTION_INT_DIVIDE_BY_ZERO, kXcptIntegerDivideByZero},
+    {EXCEPTION_INT_OVERFLOW, kXcptIntegerOverflow},
+    {EXCEPTION_FLT_DENORMAL_OPERAND, kXcptFloatDenormalOperand},
+    {EXCEPTION_FLT_DIVIDE_BY_ZERO, kXcptFloatDivideByZero},
+    {EXCEPTION_FLT_INEXACT_RESULT, kXcptFloatInexactResult},
+    {EXCEPTION_FLT_INVALID_OPERATION, kXcptFloatInvalidOperation},
+    {EXCEPTION_FLT_OVERFLOW, kXcptFloatOverflow},
+    {EXCEPTION_FLT_STACK_CHECK, kXcptFloatStackCheck},
+    {EXCEPTION_FLT_UNDERFLOW, kXcptFloatUnderflow},
+    {EXCEPTION_DATATYPE_MISALIGNMENT, EXCEPTION_DATATYPE_MISALIGNMENT},
+    {EXCEPTION_ARRAY_BOUNDS_EXCEEDED, EXCEPTION_ARRAY_BOUNDS_EXCEEDED},
+};
+
+LONG WINAPI DispatchException(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+  ExceptionReportRecord report{};
+  bool processor = false;
+  for (const ExceptionNumbers& numbers : kProcessorExceptions) {
+    if (record->ExceptionCode != numbers.windows) continue;
+    report.exceptionNumber = numbers.os2;
+    processor = true;
+  }
+  if (!processor) return EXCEPTION_CONTINUE_SEARCH;
+  report.exceptionAddress = record->ExceptionAddress;
+  // No handler that takes it: the system ends the process.
+  return HandOnException(report) ? EXCEPTION_CONTINUE_EXECUTION : EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+bool TakeProcessorExceptions() {
+  ::ULONG kept = kStackKeptForHandlers;
+  SetThreadStackGuarantee(&kept);
+  return AddVectoredExceptionHandler(1, DispatchException) != nullptr;
+}
+
+std::uintptr_t ImageStart() { return reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)); }
+
+void Exit(ULONG result) { ExitProcess(result); }
+
+namespace {
+
+// The length of the program's name at the start of a command line: up to the first blank or TAB
+// outside quote marks, which the system puts around a name that holds a blank.
+std::size_t NameLength(const char* commandLine) {
+  bool quoted = false;
+  std::size_t length = 0;
+  for (; commandLine[length] != '\0'; ++length) {
+    char character = commandLine[length];
+    if (character == '"') quoted = !quoted;
+    if (!quoted && (character == ' ' || character == '\t')) break;
+  }
+  return length;
+}
+
+}  // namespace
+
+// The command line in the console's code page: Windows keeps it in Unicode. The arguments are the
+// rest of it as it stands (argc and argv are not used).
+CommandLine LoadProcess(int /*argc*/, char** /*argv*/) {
+  // File names reach the system in the console's code page too, as the configuration holds them.
+  SetFileApisToOEM();
+  const wchar_t* wide = GetCommandLineW();
+  int size = WideCharToMultiByte(CP_OEMCP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::vector<char> line(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+  if (size > 0) WideCharToMultiByte(CP_OEMCP, 0, wide, -1, line.data(), size, nullptr, nullptr);
+  std::size_t nameLength = NameLength(line.data());
+  return {std::string(line.data(), nameLength), std::string(line.data() + nameLength)};
+}
+
+}  // namespace os2::host

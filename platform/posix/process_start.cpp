@@ -1,0 +1,17 @@
+// POSIX helpers shared by both POSIX hosts: closed standard descriptors held on the null device,
+// and no signal for a pipe without reader.
+#include "platform/posix/process_start.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+bool HoldClosedStandardDescriptor(int fd) {
+  if (fcntl(fd, F_GETFD) != -1) return false;
+  int held = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (held == fd) return true;
+  if (held >= 0) close(held);
+  return false;
+}
+
+void IgnoreBrokenPipeSignal() { signal(SIGPIPE, SIG_IGN); }
