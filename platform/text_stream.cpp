@@ -212,8 +212,10 @@ void CopyLine(TextStream& source, TextStream& destination, char* line, std::size
 bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std::size_t limit,
                     LineTest test, const void* context) {
   if (AtEnd(source) || !ReadyForWriting(destination)) return false;
-  // The copied characters from run up to the position have not yet been put to destination: they
-  // go over together, before a read refills the buffer and before a test that may read.
+  // The copied characters from run up to the position have not yet been put to destination. They
+  // go over together before a read refills the buffer and, when lines are tested, before the
+  // test of a line that fills destination's buffer, so that the writes, the reads and the tests
+  // come in the order of a copy line by line.
   const unsigned char* run = source.buffer + source.position;
   // For the test, a line that does not lie whole in the buffer is put together in line.
   std::size_t count = 0;
@@ -227,8 +229,14 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
     // only place of a 1Ah): their line ends go over with the run, and their tests read nothing.
     if (!destination.writeThrough) {
       while (lineEnd != nullptr && lineEnd + 3 < end && lineEnd[1] == '\n') {
+        const unsigned char* after = lineEnd + 2;
         if (test != nullptr) {
-          source.position = static_cast<std::uint16_t>(lineEnd + 2 - source.buffer);
+          if (static_cast<std::size_t>(after - run) >= kStreamBufferSize - destination.position) {
+            PutRun(destination, run, after - run);
+            run = after;
+            if (ioFailure != 0) return false;
+          }
+          source.position = static_cast<std::uint16_t>(after - source.buffer);
           const char* text = reinterpret_cast<const char*>(next);
           std::size_t length = lineEnd - next;
           if (continued) {
@@ -239,11 +247,11 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
             continued = false;
           }
           if (test(source, text, length < limit ? length : limit, context)) {
-            PutRun(destination, run, lineEnd + 2 - run);
+            PutRun(destination, run, after - run);
             return true;
           }
         }
-        next = lineEnd + 2;
+        next = after;
         lineEnd = static_cast<const unsigned char*>(std::memchr(next, '\r', end - next));
       }
       source.position = static_cast<std::uint16_t>(next - source.buffer);
@@ -278,21 +286,13 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
     }
     if (ioFailure != 0) return false;
     if (test != nullptr) {
-      bool stop = false;
-      if (source.position == source.end) {
-        PutRun(destination, run, source.buffer + source.position - run);
-        if (ioFailure != 0) return false;
-        stop = test(source, line, count, context);
-        run = source.buffer + source.position;  // the test may have read the next piece
-      } else {
-        stop = test(source, line, count, context);
-      }
+      PutRun(destination, run, source.buffer + source.position - run);
+      if (ioFailure != 0) return false;
+      bool stop = test(source, line, count, context);
+      run = source.buffer + source.position;  // the test may have read the next piece
       count = 0;
       continued = false;
-      if (stop) {
-        PutRun(destination, run, source.buffer + source.position - run);
-        return true;
-      }
+      if (stop) return true;
     }
     // The next line, if the text goes on.
     if (source.position == source.end) {

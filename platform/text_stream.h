@@ -15,10 +15,10 @@ enum class StreamMode : std::uint8_t { Closed, Reading, Writing };
 struct TextStream {
   FileHandle handle = 0;
   StreamMode mode = StreamMode::Closed;
-  bool writeThrough = false;     // written out at the end of every output statement
-  std::uint16_t position = 0;    // next character to take, or next free place when writing
-  std::uint16_t end = 0;         // number of valid characters when reading
-  bool ended = false;            // a read delivered nothing or failed: no more reads are made
+  bool writeThrough = false;   // written out at the end of every output statement
+  std::uint16_t position = 0;  // next character to take, or next free place when writing
+  std::uint16_t end = 0;       // number of valid characters when reading
+  bool ended = false;          // a read delivered nothing or failed: no more reads are made
   unsigned char buffer[kStreamBufferSize] = {};
 };
 
