@@ -1,7 +1,8 @@
 // Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches,
-// MatchesPattern, IsEndMarker.
+// MatchTest, IsEndMarker.
 #include "edit/line_match.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "config/text_scan.h"
@@ -10,28 +11,32 @@
 namespace {
 
 constexpr char kEndMarker = '\x1A';
+constexpr char kCaseBit = 0x20;  // the bit in which a letter A to Z differs from a to z
 
-// Equal under the case rule: the same byte, or a letter a to z and the same letter A to Z (the
-// two differ only in the bit that tells the cases apart).
+bool IsLetter(char character) {
+  char lower = static_cast<char>(character | kCaseBit);
+  return lower >= 'a' && lower <= 'z';
+}
+
+// Equal under the case rule: the same byte, or a letter a to z and the same letter A to Z.
 bool SameCharacter(char left, char right) {
-  if (left == right) return true;
-  char lower = static_cast<char>(left | 0x20);
-  return (left ^ right) == 0x20 && lower >= 'a' && lower <= 'z';
+  return left == right || ((left ^ right) == kCaseBit && IsLetter(left));
 }
 
-bool AtLastLine(TextStream& target) {
-  bool atEnd = AtEnd(target);
-  CheckIo();
-  return atEnd;
-}
-
-// The segments of the pattern against the line from cursor to end, in one pass with a cursor in
-// each: a TAB moves the line cursor past the blanks there, every other pattern character must equal
-// the next line character, and both must end together, so that the last segment reaches to the
-// end of the line.
-// Not inlined: the first-character refusal in MatchesPattern then needs no registers saved.
-[[gnu::noinline]] bool SegmentsMatch(const char* cursor, const char* end, const char* pattern) {
-  for (const char* next = pattern; *next != '\0'; ++next) {
+// The line of length characters (as a text it ends at its first NUL) against the pattern, in one
+// pass with a cursor in each: a TAB moves the line cursor past the blanks there, every other
+// pattern character must equal the next line character, and both must end together, so that the
+// last segment reaches to the end of the line. The end marker asks whether target is at its end.
+bool Matches(TextStream& target, const char* line, std::size_t length, const void* context) {
+  const char* next = context == nullptr ? "" : static_cast<const char*>(context);
+  if (IsEndMarker(next)) {
+    bool atEnd = AtEnd(target);
+    CheckIo();
+    return atEnd;
+  }
+  const char* cursor = line;
+  const char* end = line + length;
+  for (; *next != '\0'; ++next) {
     if (*next == '\t') {
       while (cursor < end && IsBlank(*cursor)) ++cursor;
     } else if (cursor < end && SameCharacter(*cursor, *next)) {
@@ -49,16 +54,19 @@ bool IsEndMarker(const char* pattern) {
   return pattern != nullptr && pattern[0] == kEndMarker && pattern[1] == '\0';
 }
 
-bool MatchesPattern(TextStream& target, const char* line, std::size_t length, const void* pattern) {
-  const char* text = pattern == nullptr ? "" : static_cast<const char*>(pattern);
-  if (IsEndMarker(text)) return AtLastLine(target);
-  // Most lines already differ in their first character from a pattern that begins with one.
-  if (text[0] != '\t' && text[0] != '\0' && (length == 0 || !SameCharacter(line[0], text[0]))) {
-    return false;
-  }
-  return SegmentsMatch(line, line + length, text);
+bool LineMatches(TextStream& target, const char* line, const char* pattern) {
+  return Matches(target, line, std::strlen(line), pattern);
 }
 
-bool LineMatches(TextStream& target, const char* line, const char* pattern) {
-  return MatchesPattern(target, line, std::strlen(line), pattern);
+LineTest MatchTest(const char* pattern) {
+  LineTest test{Matches, pattern, false, {}};
+  // A pattern that begins with a character other than TAB matches only lines that begin with
+  // that character, in either case if it is a letter; the end marker looks at the target instead.
+  char first = pattern == nullptr ? '\0' : pattern[0];
+  if (first != '\0' && first != '\t' && !IsEndMarker(pattern)) {
+    test.byFirstCharacter = true;
+    test.firstCharacters[0] = first;
+    test.firstCharacters[1] = IsLetter(first) ? static_cast<char>(first ^ kCaseBit) : first;
+  }
+  return test;
 }

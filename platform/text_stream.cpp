@@ -88,19 +88,18 @@ void Put(TextStream& stream, unsigned char character) {
   if (stream.position == kStreamBufferSize) WriteOut(stream);
 }
 
-// Appends count characters as Put does one by one: every buffer that fills is written out at
-// once. What follows a failed write is dropped.
+// Appends count characters, at most a buffer's worth, as Put does one by one: a buffer that fills
+// is written out at once. What follows a failed write is dropped.
 void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
   if (ioFailure != 0) return;
   std::size_t room = kStreamBufferSize - stream.position;
-  while (count >= room) {
+  if (count >= room) {
     std::memcpy(stream.buffer + stream.position, characters, room);
     stream.position = kStreamBufferSize;
     WriteOut(stream);
     if (ioFailure != 0) return;
     characters += room;
     count -= room;
-    room = kStreamBufferSize;
   }
   std::memcpy(stream.buffer + stream.position, characters, count);
   stream.position = static_cast<std::uint16_t>(stream.position + count);
@@ -125,6 +124,18 @@ bool KeepAndStop(TextStream&, const char* text, std::size_t length, const void* 
   std::memmove(line, text, length);  // text may already be there
   line[length] = '\0';
   return true;
+}
+
+// Whether test asks stopsAfter about a line of length characters at text: not when the first
+// character rules the line out.
+inline bool Takes(const LineTest& test, const char* text, std::size_t length) {
+  return !test.byFirstCharacter ||
+         (length > 0 && (text[0] == test.firstCharacters[0] || text[0] == test.firstCharacters[1]));
+}
+
+// The answer of test about a line of length characters at text.
+bool StopsAfter(const LineTest& test, TextStream& source, const char* text, std::size_t length) {
+  return Takes(test, text, length) && test.stopsAfter(source, text, length, test.context);
 }
 
 void CloseIfOpen(TextStream& stream) {
@@ -203,14 +214,15 @@ void CopyLine(TextStream& source, TextStream& destination, char* line, std::size
   line[0] = '\0';
   if (ReadyForReading(source) && ReadyForWriting(destination) && !AtEnd(source)) {
     LineRoom room{line};
-    CopyLinesUntil(source, destination, line, limit, KeepAndStop, &room);
+    LineTest keep{KeepAndStop, &room, false, {}};
+    CopyLinesUntil(source, destination, line, limit, &keep);
     return;
   }
   WriteLineEnd(destination);
 }
 
 bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std::size_t limit,
-                    LineTest test, const void* context) {
+                    const LineTest* test) {
   if (AtEnd(source) || !ReadyForWriting(destination)) return false;
   // The copied characters from run up to the position have not yet been put to destination. They
   // go over together before a read refills the buffer and, when lines are tested, before the
@@ -231,12 +243,6 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
       while (lineEnd != nullptr && lineEnd + 3 < end && lineEnd[1] == '\n') {
         const unsigned char* after = lineEnd + 2;
         if (test != nullptr) {
-          if (static_cast<std::size_t>(after - run) >= kStreamBufferSize - destination.position) {
-            PutRun(destination, run, after - run);
-            run = after;
-            if (ioFailure != 0) return false;
-          }
-          source.position = static_cast<std::uint16_t>(after - source.buffer);
           const char* text = reinterpret_cast<const char*>(next);
           std::size_t length = lineEnd - next;
           if (continued) {
@@ -245,10 +251,20 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
             length = count;
             count = 0;
             continued = false;
+          } else if (length > limit) {
+            length = limit;
           }
-          if (test(source, text, length < limit ? length : limit, context)) {
-            PutRun(destination, run, after - run);
-            return true;
+          if (Takes(*test, text, length)) {
+            if (static_cast<std::size_t>(after - run) >= kStreamBufferSize - destination.position) {
+              PutRun(destination, run, after - run);
+              run = after;
+              if (ioFailure != 0) return false;
+            }
+            source.position = static_cast<std::uint16_t>(after - source.buffer);
+            if (test->stopsAfter(source, text, length, test->context)) {
+              PutRun(destination, run, after - run);
+              return true;
+            }
           }
         }
         next = after;
@@ -269,7 +285,7 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
         continue;
       }
       WriteLineEnd(destination);
-      return ioFailure == 0 && test != nullptr && test(source, line, count, context);
+      return ioFailure == 0 && test != nullptr && StopsAfter(*test, source, line, count);
     }
     if (test != nullptr) count = Keep(line, count, limit, next, lineEnd - next);
     if (lineEnd + 1 < end && lineEnd[1] == '\n' && !destination.writeThrough) {
@@ -288,7 +304,7 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
     if (test != nullptr) {
       PutRun(destination, run, source.buffer + source.position - run);
       if (ioFailure != 0) return false;
-      bool stop = test(source, line, count, context);
+      bool stop = StopsAfter(*test, source, line, count);
       run = source.buffer + source.position;  // the test may have read the next piece
       count = 0;
       continued = false;

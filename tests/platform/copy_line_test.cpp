@@ -159,10 +159,13 @@ ssize_t LoggedWrite(int fd, const void* buffer, size_t count) {
 }
 
 // When a test of lines stops: after line number stopAt (counted from 1; 0: never), or, with
-// atLastLine, after the line behind which the text ends (as the end marker).
+// atLastLine, after the line behind which the text ends (as the end marker). With byFirst, it
+// is asked only about lines that begin with one of the two characters.
 struct Stop {
   std::size_t stopAt = 0;
   bool atLastLine = false;
+  bool byFirst = false;
+  char first[2] = {};
 };
 
 // Everything a copy leaves behind: the host calls, the lines tested (each up to its first NUL),
@@ -215,6 +218,10 @@ class LineByLineModel {
       if (outcome_.failed) return false;
       if (stop == nullptr) continue;
       line.resize(std::min(line.size(), limit_));
+      if (stop->byFirst &&
+          (line.empty() || (line[0] != stop->first[0] && line[0] != stop->first[1]))) {
+        continue;
+      }
       outcome_.seen.push_back(line.substr(0, line.find('\0')));
       if (stop->atLastLine ? AtEnd() : outcome_.seen.size() == stop->stopAt) return true;
     }
@@ -323,11 +330,12 @@ class CopyLinesUntilTest : public ::testing::Test {
     hostCalls.read = LoggedRead;
     hostCalls.write = LoggedWrite;
     Tester tester{stop, {}};
+    LineTest test{RecordLine, &tester, stop.byFirst, {stop.first[0], stop.first[1]}};
     Outcome outcome;
     char line[256];
-    outcome.stopped = CopyLinesUntil(source, destination, line, limit, RecordLine, &tester);
+    outcome.stopped = CopyLinesUntil(source, destination, line, limit, &test);
     if (ioFailure == 0) {
-      outcome.stoppedAgain = CopyLinesUntil(source, destination, line, limit, nullptr, nullptr);
+      outcome.stoppedAgain = CopyLinesUntil(source, destination, line, limit, nullptr);
     }
     outcome.failed = ioFailure != 0;
     CloseText(destination);  // after a failure without writing out what waits, as the program
@@ -383,6 +391,11 @@ TEST_F(CopyLinesUntilTest, CopiesAsTheLineByLineCopy) {
     Stop stop;
     stop.stopAt = random() % 2 == 0 ? 0 : random() % 30;
     stop.atLastLine = random() % 5 == 0;
+    if (random() % 3 == 0) {
+      stop.byFirst = true;
+      stop.first[0] = static_cast<char>('a' + random() % 26);
+      stop.first[1] = random() % 2 == 0 ? 'w' : '\0';
+    }
     std::size_t limit = random() % 4 == 0 ? random() % 70 : 255;
     HostLog faults;
     if (random() % 3 == 0) faults.failingRead = 1 + random() % 12;
@@ -417,7 +430,7 @@ TEST_F(CopyLinesUntilTest, KeepsTheOrderOfReadsAndWritesAtTheEdges) {
   for (const auto& text : texts) {
     for (bool writtenThrough : {false, true}) {
       for (std::size_t stopAt : {0, 1}) {
-        Stop stop{stopAt, false};
+        Stop stop{stopAt, false, false, {}};
         Outcome expected = LineByLineModel(text, 255, {}, writtenThrough).Copy(stop);
         EXPECT_EQ(Copy(text, stop, 255, {}, writtenThrough), expected)
             << ::testing::PrintToString(text);
@@ -427,7 +440,7 @@ TEST_F(CopyLinesUntilTest, KeepsTheOrderOfReadsAndWritesAtTheEdges) {
 }
 
 TEST_F(CopyLinesUntilTest, StopsAfterTheLineThatTheTestTakes) {
-  Outcome outcome = Copy("a\r\nb\r\nc\r\n", Stop{2, false}, 255, {}, false);
+  Outcome outcome = Copy("a\r\nb\r\nc\r\n", Stop{2, false, false, {}}, 255, {}, false);
   EXPECT_TRUE(outcome.stopped);
   EXPECT_EQ(outcome.seen, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(outcome.copied, "a\r\nb\r\nc\r\n");
