@@ -94,7 +94,9 @@ void PutRun(TextStream& stream, const unsigned char* characters, std::size_t cou
   if (ioFailure != 0) return;
   std::size_t room = kStreamBufferSize - stream.position;
   if (count >= room) {
-    std::memcpy(stream.buffer + stream.position, characters, room);
+    // memmove, not memcpy: for the rest of the buffer the compiler would copy in its own loop,
+    // where the library's copy takes a few instructions.
+    std::memmove(stream.buffer + stream.position, characters, room);
     stream.position = kStreamBufferSize;
     WriteOut(stream);
     if (ioFailure != 0) return;
