@@ -231,9 +231,11 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
   // test of a line that fills destination's buffer, so that the writes, the reads and the tests
   // come in the order of a copy line by line.
   const unsigned char* run = source.buffer + source.position;
-  // For the test, a line that does not lie whole in the buffer is put together in line.
+  // For the test, a line that does not lie whole in the buffer is put together in line, unless
+  // its first character already rules it out.
   std::size_t count = 0;
   bool continued = false;  // the line at the position began in an earlier piece
+  bool kept = false;       // and is put together in line
   for (;;) {
     // A character waits here: the start of a line, or the rest of one begun in the last piece.
     const unsigned char* next = source.buffer + source.position;
@@ -247,16 +249,18 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
         if (test != nullptr) {
           const char* text = reinterpret_cast<const char*>(next);
           std::size_t length = lineEnd - next;
+          bool asked = true;
           if (continued) {
-            count = Keep(line, count, limit, next, length);
+            if (kept) count = Keep(line, count, limit, next, length);
             text = line;
             length = count;
+            asked = kept;
             count = 0;
             continued = false;
           } else if (length > limit) {
             length = limit;
           }
-          if (Takes(*test, text, length)) {
+          if (asked && Takes(*test, text, length)) {
             if (static_cast<std::size_t>(after - run) >= kStreamBufferSize - destination.position) {
               PutRun(destination, run, after - run);
               run = after;
@@ -278,7 +282,12 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
       // The line goes on in the next piece, or ends with the text: at a 1Ah (which can only be the
       // buffer's last character), or where no piece follows.
       const unsigned char* textEnd = end[-1] == kEndOfText ? end - 1 : end;
-      if (test != nullptr) count = Keep(line, count, limit, next, textEnd - next);
+      if (!continued) {
+        std::size_t length = textEnd - next;
+        kept = test != nullptr &&
+               Takes(*test, reinterpret_cast<const char*>(next), length < limit ? length : limit);
+      }
+      if (kept) count = Keep(line, count, limit, next, textEnd - next);
       PutRun(destination, run, textEnd - run);
       source.position = static_cast<std::uint16_t>(textEnd - source.buffer);
       if (textEnd == end && ReadPiece(source)) {
@@ -287,9 +296,10 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
         continue;
       }
       WriteLineEnd(destination);
-      return ioFailure == 0 && test != nullptr && StopsAfter(*test, source, line, count);
+      return ioFailure == 0 && kept && StopsAfter(*test, source, line, count);
     }
-    if (test != nullptr) count = Keep(line, count, limit, next, lineEnd - next);
+    bool asked = test != nullptr && (!continued || kept);
+    if (asked) count = Keep(line, count, limit, next, lineEnd - next);
     if (lineEnd + 1 < end && lineEnd[1] == '\n' && !destination.writeThrough) {
       // CR LF at the end of the buffer or before its 1Ah: the line end goes over with the run.
       source.position = static_cast<std::uint16_t>(lineEnd + 2 - source.buffer);
@@ -303,15 +313,15 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
       run = source.buffer + source.position;
     }
     if (ioFailure != 0) return false;
-    if (test != nullptr) {
+    continued = false;
+    if (asked) {
       PutRun(destination, run, source.buffer + source.position - run);
       if (ioFailure != 0) return false;
       bool stop = StopsAfter(*test, source, line, count);
       run = source.buffer + source.position;  // the test may have read the next piece
-      count = 0;
-      continued = false;
       if (stop) return true;
     }
+    count = 0;
     // The next line, if the text goes on.
     if (source.position == source.end) {
       PutRun(destination, run, source.buffer + source.position - run);
