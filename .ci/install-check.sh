@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Install check: lints the manual page, installs the README's build (build/, built if missing)
-# into a temporary prefix and runs the installed programs on the installed examples, then builds
-# the Debian package, checks its contents the same way and runs lintian on it, which must report no
-# error. Non-zero at the first fault.
+# Install check: lints the manual page, installs the README's build (build/, built if missing,
+# with the DOS program of build-dos/ named) into a temporary prefix and runs the installed programs
+# on the installed examples, then builds the Debian package, checks its contents the same way and
+# runs lintian on it, which must report no error. Non-zero at the first fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/lib.sh
@@ -94,12 +94,23 @@ check_installed_pages() {
   done
 }
 
+# Checks that the folder given holds the DOS program as its build made it, and not as a program of
+# this host (no execute bit).
+check_installed_dos_program() {
+  local com=$1/TALVEK.COM
+  cmp -s "$com" "$talvek_dos_build/TALVEK.COM" || fail "$com is not the built TALVEK.COM"
+  [[ ! -x $com ]] || fail "$com is executable"
+}
+
 echo "== manual page: groff and mandoc"
 groff -man -Tutf8 -ww -z docs/talvek.1 2>"$scratch/groff.txt"
 [[ ! -s $scratch/groff.txt ]] || fail "groff warns about docs/talvek.1: $(cat "$scratch/groff.txt")"
 mandoc -Tlint -W style docs/talvek.1 || fail "mandoc -Tlint reports on docs/talvek.1"
 
 echo "== build, and install into a temporary prefix"
+# The DOS program TALVEK.COM, which the host tree installs and packages from its own build.
+build_dos >/dev/null
+cmake -S . -B "$build" -DTALVEK_DOS_BUILD="$talvek_dos_build" >/dev/null
 # Everything: cpack builds the whole tree before it packs.
 build_main all >/dev/null
 prefix=$scratch/prefix
@@ -110,6 +121,7 @@ for program in "${talvek_programs[@]}"; do
 done
 check_installed_pages "$prefix/share/man/man1"
 check_installed_docs "$prefix/share/doc/talvek"
+check_installed_dos_program "$prefix/share/talvek"
 
 echo "== Debian package"
 rm -f "$build"/talvek_*.deb
@@ -132,9 +144,10 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, "
   done
   printf './usr/share/doc/talvek/%s\n' copyright changelog.gz README.md.gz
   printf './usr/share/doc/talvek/examples/%s\n' "${example_files[@]}" README
+  echo ./usr/share/talvek/TALVEK.COM
 } | sort >"$scratch/expected-contents.txt"
 diff "$scratch/expected-contents.txt" "$scratch/contents.txt" ||
-  fail "$deb holds other files than the programs, the manual page and the documents"
+  fail "$deb holds other files than the programs, TALVEK.COM, the manual page and the documents"
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 for program in "${talvek_programs[@]}"; do
@@ -142,6 +155,7 @@ for program in "${talvek_programs[@]}"; do
 done
 check_installed_pages "$root/usr/share/man/man1"
 check_installed_docs "$root/usr/share/doc/talvek"
+check_installed_dos_program "$root/usr/share/talvek"
 
 echo "== lintian"
 # Errors fail the check; warnings and the rest are shown. Lintian's note that it runs as root goes

@@ -2,11 +2,13 @@
 # talvek_systems (the systems, from cmake/systems.cmake: dos os2), talvek_programs (the program of
 # each: talvek-dos talvek-os2), talvek_version (the CMake project's version) and talvek_build (the
 # README's build folder, which every script that needs the programs or tests of a plain build
-# shares), and defines need_packages and build_main.
+# shares) and talvek_dos_build (the README's build folder of the DOS program TALVEK.COM), and
+# defines need_packages, build_main and build_dos.
 # shellcheck shell=bash
 
 talvek_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 talvek_build=$talvek_root/build
+talvek_dos_build=$talvek_root/build-dos
 
 read -ra talvek_systems <<<"$(sed -n 's/^set(TALVEK_SYSTEMS \([^)]*\))$/\1/p' \
   "$talvek_root/cmake/systems.cmake")"
@@ -43,4 +45,11 @@ need_packages() {
 build_main() {
   cmake -S "$talvek_root" -B "$talvek_build"
   cmake --build "$talvek_build" -j"$(nproc)" --target "$@"
+}
+
+# build_dos: configures $talvek_dos_build with cmake/dos.cmake as the README does and builds
+# TALVEK.COM (and VECTORS.COM) there; the build fails when TALVEK.COM is larger than 32 KiB.
+build_dos() {
+  cmake -S "$talvek_root" -B "$talvek_dos_build" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake
+  cmake --build "$talvek_dos_build" -j"$(nproc)"
 }

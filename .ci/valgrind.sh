@@ -30,8 +30,9 @@ mkdir -p "$reports"
 # error even when the program's handler takes it, and cannot resume the write: they are left out.
 declare -A unitFilter=([os2]='-Exceptions.*')
 # Memcheck's own start takes the lowest free descriptors, so that a program started with standard
-# output closed finds it open: those cases are left out.
-e2eFilter='-*standard_output_closed*'
+# output closed finds it open: those cases are left out. So are the many runs of megabytes that
+# are killed or run at once: they ask nothing of memory that the edit cases do not.
+e2eFilter='-*standard_output_closed*:KilledRuns.*:RunsAtOnce.*'
 
 # The runs go side by side, two per system, each with its own log.
 names=()

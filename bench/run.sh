@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmark of the program of every system (talvek-dos, ...), printed as tables, then the bars and
-# whether each is met:
+# whether each is met, and the size of the DOS program TALVEK.COM (build-dos/, built when it can
+# be; the line is left out when it cannot):
 #
 # - instructions (callgrind) of whole runs on 4 MiB targets, per byte of the target, and of the
 #   layers' read and write paths per call;
@@ -83,6 +84,7 @@ cmake --build "$build" -j"$(nproc)" --target "${talvek_programs[@]}" >/dev/null
 cmake -S "$root/bench" -B "$build/bench-floor" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/bench-floor" >/dev/null
 floor="$build/bench-floor/talvek-floor"
+build_dos >/dev/null 2>&1 || echo "TALVEK.COM cannot be built here" >&2
 
 if [[ -z $work ]]; then
   work=$(mktemp -d "$build/bench-work.XXXXXX")
@@ -647,4 +649,9 @@ for program in "${talvek_programs[@]}"; do
   echo "- $program, system calls per target: $(Fixed1 "${perTarget[$program]}")" \
     "(at most ${kMaxCallsPerTarget[$program]}): $verdict"
 done
+com=$talvek_dos_build/TALVEK.COM
+if [[ -f $com ]]; then
+  com_size=$(stat -c %s "$com")
+  echo "- TALVEK.COM, size: $com_size bytes (at most 32768): $(Verdict "$com_size" 32768)"
+fi
 if ((missed)); then fail "a system-call count missed its bar"; fi

@@ -14,9 +14,11 @@ set(TALVEK_CORE_SOURCES
   edit/line_match.cpp
   edit/line_template.cpp
   edit/copy_back.cpp
+  edit/copy_record.cpp
   platform/io_failure.cpp
   platform/text_stream.cpp
   platform/block_file.cpp
+  platform/file_lock.cpp
   platform/process.cpp
   platform/heap.cpp
 )

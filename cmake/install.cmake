@@ -1,6 +1,7 @@
 # Install rules and the Debian package: the program of each system (talvek-dos, ...) in bin/, the
 # manual page in share/man/man1/, the copyright, README, changelog and examples in
-# share/doc/talvek/. Each destination has a list of its files and one install() of that list.
+# share/doc/talvek/, and the DOS program TALVEK.COM in share/talvek/ when its build is named. Each
+# destination has a list of its files and one install() of that list.
 # Included at the end of the top-level CMakeLists.txt, after the programs are defined.
 include(GNUInstallDirs)
 
@@ -55,6 +56,15 @@ set(talvek_example_files
     ${CMAKE_CURRENT_SOURCE_DIR}/packaging/examples/README)
 install(FILES ${talvek_example_files} DESTINATION ${talvek_doc_dir}/examples)
 
+# share/talvek/: the DOS program TALVEK.COM, ready to copy onto a DOS disk, when the tree that
+# cmake/dos.cmake builds it in is named (-DTALVEK_DOS_BUILD=build-dos).
+set(TALVEK_DOS_BUILD "" CACHE PATH "The build folder of TALVEK.COM (cmake/dos.cmake), if any")
+set(talvek_data_files)
+if(TALVEK_DOS_BUILD)
+  list(APPEND talvek_data_files ${TALVEK_DOS_BUILD}/TALVEK.COM)
+endif()
+install(FILES ${talvek_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/talvek)
+
 # The Debian package: cpack -G DEB in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talvek)
@@ -69,6 +79,11 @@ and file edits, and adds one line after the first matching line of each target
 file, through the temporary file Talvek.TMP. It comes as one program per system
 from one source (${talvek_program_names}), each on a stand-in of its
 system's services.")
+if(talvek_data_files)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+The DOS program TALVEK.COM, for DOS 3.3 or later on a 386, is in
+/usr/share/talvek, to be copied onto a DOS disk or into a DOS emulator.")
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -4,8 +4,8 @@
 #   talvek_program(<name> <system> <host>)       the program <name>: driver/main.cpp over them
 #   talvek_link_layer(<target> <system> <host>)  links the same into any other target (a test program)
 #
-# Hosts: posix (talvek-dos, talvek-os2), win32 (talvek.exe). A new host is one more
-# <SYSTEM>_<HOST>_SOURCES list in the system's sources.cmake, and TALVEK_<HOST>_SOURCES in
+# Hosts: posix (talvek-dos, talvek-os2), win32 (talvek.exe), int21 (TALVEK.COM). A new host is one
+# more <SYSTEM>_<HOST>_SOURCES list in the system's sources.cmake, and TALVEK_<HOST>_SOURCES in
 # cmake/core_sources.cmake if its layers share code. What only one program needs (a suffix, link
 # options) is set on the program's target after the call.
 get_filename_component(TALVEK_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)

@@ -2,11 +2,10 @@
 // configuration error, ConfigError.
 #include "config/config_reader.h"
 
-#include <cstring>
-
 #include "config/tables.h"
 #include "config/text_scan.h"
 #include "platform/messages.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 char configFileName[kTextSize] = "";

@@ -3,13 +3,13 @@
 // here talks to the console.
 #include "config/tables.h"
 
-#include <cstring>
 #include <new>
 
 #include "config/text_scan.h"
 #include "platform/heap.h"
 #include "platform/layer.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 VariableTable variables;
 FileList files;
@@ -40,7 +40,24 @@ void OrderedCollection<Item>::Init(std::size_t room, std::size_t growthStep) {
   items_ = static_cast<Item**>(GetMem(room * sizeof(Item*)));
   count_ = 0;
   room_ = room;
+  capacity_ = room;
   growthStep_ = growthStep;
+}
+
+template <typename Item>
+void OrderedCollection<Item>::GrowArray() {
+  std::size_t limit = SystemTableLimit();
+  std::size_t doubled = capacity_ < limit / 2 ? 2 * capacity_ : limit;
+  std::size_t larger = doubled > room_ ? doubled : room_;
+  auto** grown = static_cast<Item**>(TryGetMem(larger * sizeof(Item*)));
+  if (grown == nullptr) {
+    larger = room_;
+    grown = static_cast<Item**>(GetMem(larger * sizeof(Item*)));
+  }
+  if (count_ > 0) std::memcpy(grown, items_, count_ * sizeof(Item*));
+  FreeMem(items_);
+  items_ = grown;
+  capacity_ = larger;
 }
 
 template <typename Item>
@@ -48,12 +65,8 @@ template <typename Item>
   if (count_ == room_) {
     std::size_t limit = SystemTableLimit();
     if (room_ >= limit) RunTimeErrorAt(kErrorTableFull, __builtin_return_address(0));
-    std::size_t larger = room_ + growthStep_ < limit ? room_ + growthStep_ : limit;
-    auto** grown = static_cast<Item**>(GetMem(larger * sizeof(Item*)));
-    if (count_ > 0) std::memcpy(grown, items_, count_ * sizeof(Item*));
-    FreeMem(items_);
-    items_ = grown;
-    room_ = larger;
+    room_ = room_ + growthStep_ < limit ? room_ + growthStep_ : limit;
+    if (room_ > capacity_) GrowArray();
   }
   items_[count_++] = item;
 }
@@ -65,6 +78,7 @@ void OrderedCollection<Item>::Release() {
   items_ = nullptr;
   count_ = 0;
   room_ = 0;
+  capacity_ = 0;
 }
 
 template class OrderedCollection<VariableEntry>;

@@ -28,12 +28,16 @@ struct FileEntry {
 void FreeItem(VariableEntry* entry);
 void FreeItem(FileEntry* entry);
 
-// Items in the order in which they were appended. The item array comes from the heap and grows by
-// the growth step when full, up to the build's table limit (run-time error 214 beyond it).
+// Items in the order in which they were appended. The room grows by the growth step when full, up
+// to the build's table limit (run-time error 214 beyond it). The item array under it, from the
+// heap, grows to twice its size when the room outgrows it (never beyond the limit), so that
+// appending n items takes time and memory in proportion to n; only when the heap cannot supply
+// the doubled array does it take just the room, and only when it cannot supply that either is the
+// run ended with run-time error 203, as a step of the room alone would end it.
 template <typename Item>
 class OrderedCollection {
  public:
-  // Empties the collection, with room for limit items and the given growth step.
+  // Empties the collection, with room for the given number of items and the given growth step.
   void Init(std::size_t room, std::size_t growthStep);
   // Makes the item the last one; the collection owns it from now on.
   void Append(Item* item);
@@ -58,9 +62,13 @@ class OrderedCollection {
   void Release();
 
  private:
+  // Makes the item array hold at least room_ items.
+  void GrowArray();
+
   Item** items_ = nullptr;
   std::size_t count_ = 0;
-  std::size_t room_ = 0;
+  std::size_t room_ = 0;      // the room as the growth step makes it
+  std::size_t capacity_ = 0;  // the size of the item array, at least room_
   std::size_t growthStep_ = 0;
 };
 

@@ -1,16 +1,17 @@
 // Scanning routines over zero-terminated texts in caller buffers (see text_scan.h).
 #include "config/text_scan.h"
 
-#include <bitset>
 #include <cstddef>
-#include <cstring>
+
+#include "platform/byte_set.h"
+#include "platform/text_memory.h"
 
 namespace {
 
 constexpr std::size_t kTextLimit = 255;  // characters of a text, without its terminator
 
 // TAB (9), LF (10), CR (13) and space (32).
-constexpr std::bitset<256> kBlanks{(1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32)};
+constexpr ByteSet kBlanks{(1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32)};
 
 }  // namespace
 

@@ -2,14 +2,13 @@
 // BadParameter, BindVariable, DeriveUnderscoreConstant.
 #include "driver/command_line.h"
 
-#include <cstring>
-
 #include "config/config_reader.h"
 #include "config/text_scan.h"
 #include "driver/prompt.h"
 #include "driver/usage.h"
 #include "platform/heap.h"
 #include "platform/messages.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -1,11 +1,10 @@
 // The copy-back in blocks of 2048 bytes: CopyFile.
 #include "edit/copy_back.h"
 
-#include <cstring>
-
 #include "platform/block_file.h"
 #include "platform/io_failure.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 namespace {
 

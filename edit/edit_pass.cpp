@@ -1,20 +1,31 @@
-// The edit pass over the target files: EditAllFiles, EditFile, and the reports of a target that
-// cannot be opened, a faulty template and a failed copy-back.
+// The edit pass over the target files: EditAllFiles, EditFile, the locks that keep other runs
+// away from the temporary file and from the target being edited, the finishing of a copy-back
+// that an earlier run left unfinished, and the reports of a target that cannot be opened, a faulty
+// template, a failed copy-back and a lock that another run does not give up.
 #include "edit/edit_pass.h"
 
 #include "config/config_reader.h"
 #include "edit/copy_back.h"
+#include "edit/copy_record.h"
 #include "edit/line_match.h"
 #include "edit/line_template.h"
+#include "platform/file_lock.h"
 #include "platform/io_failure.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 #include "platform/text_stream.h"
 
 namespace {
 
 constexpr int kExitTargetNotOpened = 1;
 constexpr int kExitCopyFailed = 255;
+constexpr int kExitStillLocked = 255;
+// The longest a run waits for the lock of a file that another run holds.
+constexpr std::uint32_t kLongestWaitMilliseconds = 60000;
+
+// The run's lock of the temporary file, from before its first change to the end of the run.
+FileLock temporaryLock;
 
 void WriteMessageLine(const char* message, const char* fileName) {
   WriteText(standardOutput, message);
@@ -23,21 +34,74 @@ void WriteMessageLine(const char* message, const char* fileName) {
   CheckIo();
 }
 
-[[noreturn]] void CopyFailed(const char* fileName) {
+// Reports a copy-back that did not give kCopyDone and ends the program. After a target that could
+// not be created or was filled only in part, the temporary file holds the whole new text: the
+// report then says so and what to do.
+[[noreturn]] void CopyFailed(const char* fileName, int result) {
   WriteMessageLine(message::kNotCopied, fileName);
+  if (result == kCopyDestinationNotCreated || result == kCopyDiskFull) {
+    WriteMessageLine(message::kNewTextKept, fileName);
+  }
   EndProgram(kExitCopyFailed);
 }
 
-// True when the target, opened under whatever name or link, is the temporary file itself. The
-// temporary file is never reached through a link: one of that name is refused when it is created.
-bool IsTemporaryFile(const TextStream& target) {
-  TextStream temporary;
-  OpenText(temporary, kTemporaryFile, LinkRule::Refuse);
+[[noreturn]] void NotOpened(const char* fileName) {
+  WriteMessageLine(message::kNotOpened, fileName);
+  EndProgram(kExitTargetNotOpened);
+}
+
+// Takes the lock of the file of that name. While another run holds it, says once that it waits,
+// and waits; when the other run still holds it after the longest wait, ends the program, having
+// changed nothing more.
+void WaitForLock(FileLock& lock, const char* fileName) {
+  bool held = TakeLock(lock, 0);
+  CheckIo();
+  if (held) return;
+  WriteMessageLine(message::kWaitingForLock, fileName);
+  held = TakeLock(lock, kLongestWaitMilliseconds);
+  CheckIo();
+  if (held) return;
+  WriteMessageLine(message::kStillLocked, fileName);
+  EndProgram(kExitStillLocked);
+}
+
+// Opens the lock of the temporary file when the file is there and can be opened as the run's own;
+// true when it did.
+bool OpenTemporaryLock() {
+  OpenLock(temporaryLock, kTemporaryFile, LinkRule::Refuse);
+  return TakeIoFailure() == 0;
+}
+
+// True when the target, opened under whatever name or link, is the file of that name in the
+// current directory. Those files are never reached through a link: they are refused when created.
+bool IsFile(const TextStream& target, const char* name) {
+  TextStream own;
+  OpenText(own, name, LinkRule::Refuse);
   if (TakeIoFailure() != 0) return false;
-  bool same = SameFile(target, temporary);
-  CloseText(temporary);
+  bool same = SameFile(target, own);
+  CloseText(own);
   TakeIoFailure();
   return same;
+}
+
+// Finishes the copy-back that the record names, when a run ended before it was done, and removes
+// the record; the run holds the lock of the temporary file. When it fails, the record stays for
+// the next run.
+void FinishInterruptedCopy() {
+  char target[kTextSize];
+  if (!ReadCopyRecord(target)) return;
+  WriteMessageLine(message::kFinishingCopy, target);
+  FileLock lock;
+  OpenLock(lock, target);
+  // A target that is gone is made anew by the copy-back; a device never takes the text.
+  if (TakeIoFailure() == 0) {
+    if (!IsOnDisk(lock)) CopyFailed(target, kCopyDestinationNotCreated);
+    WaitForLock(lock, target);
+  }
+  int result = CopyFile(kTemporaryFile, target);
+  if (result != kCopyDone) CopyFailed(target, result);
+  RemoveCopyRecord();
+  ReleaseLock(lock);
 }
 
 // Copies lines of target to the temporary file, every byte of each: with untilMatch up to and
@@ -57,21 +121,52 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
 }  // namespace
 
 void EditAllFiles() {
+  // A temporary file that is there is locked first, and a copy-back that an earlier run left
+  // unfinished is finished before anything else; one that another run makes meanwhile is locked
+  // as well. Without the temporary file it was written for, a record cannot be finished.
+  char target[kTextSize];
+  bool there = OpenTemporaryLock();
+  if (!there && ReadCopyRecord(target)) there = OpenTemporaryLock();
+  if (there) {
+    WaitForLock(temporaryLock, kTemporaryFile);
+    FinishInterruptedCopy();
+  } else if (ReadCopyRecord(target)) {
+    CopyFailed(target, kCopySourceNotOpened);
+  }
   files.VisitInOrder([](const FileEntry& entry) { EditFile(entry); });
 }
 
 void EditFile(const FileEntry& entry) {
   WriteMessageLine(message::kEditing, entry.fileName);
 
+  // A device, a FIFO or a socket is no file to edit: it is refused as one that cannot be opened,
+  // before anything waits for it.
   TextStream target;
   OpenText(target, entry.fileName);
-  if (TakeIoFailure() != 0) {
-    WriteMessageLine(message::kNotOpened, entry.fileName);
-    EndProgram(kExitTargetNotOpened);
+  if (TakeIoFailure() != 0 || !IsDiskFile(target)) NotOpened(entry.fileName);
+
+  // Neither the temporary file nor the record can be edited through itself: the content would be
+  // lost.
+  if (IsFile(target, kTemporaryFile) || IsFile(target, kCopyRecordFile)) {
+    CopyFailed(entry.fileName, kCopySameName);
   }
 
-  // The temporary file cannot be edited through itself: its content would be lost.
-  if (IsTemporaryFile(target)) CopyFailed(entry.fileName);
+  // The temporary file that the run makes is locked before it is made, and before the target:
+  // a run holds the lock of one target at most, and takes it last. A temporary file that another
+  // run has made is one in which that run may have left a copy-back unfinished.
+  if (!temporaryLock.open) {
+    bool created = false;
+    OpenOrCreateLock(temporaryLock, kTemporaryFile, LinkRule::Refuse, created);
+    CheckIo();
+    WaitForLock(temporaryLock, kTemporaryFile);
+    if (!created) FinishInterruptedCopy();
+  }
+
+  // Nothing is read before no other run edits the target.
+  FileLock lock;
+  OpenLock(lock, entry.fileName);
+  if (TakeIoFailure() != 0) NotOpened(entry.fileName);
+  WaitForLock(lock, entry.fileName);
 
   TextStream temporary;
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
@@ -87,5 +182,11 @@ void EditFile(const FileEntry& entry) {
   CloseText(target);
   CheckIo();
 
-  if (CopyFile(kTemporaryFile, entry.fileName) != kCopyDone) CopyFailed(entry.fileName);
+  // From the record's end to its removal a run ended at any moment leaves the copy-back to the
+  // next run. A target filled only in part keeps the record; one that was not touched needs none.
+  WriteCopyRecord(entry.fileName);
+  int result = CopyFile(kTemporaryFile, entry.fileName);
+  if (result != kCopyDiskFull) RemoveCopyRecord();
+  if (result != kCopyDone) CopyFailed(entry.fileName, result);
+  ReleaseLock(lock);
 }

@@ -3,10 +3,10 @@
 #include "edit/line_match.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "config/text_scan.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 namespace {
 

@@ -3,11 +3,10 @@
 // characters.
 #include "edit/line_template.h"
 
-#include <cstring>
-
 #include "config/tables.h"
 #include "config/text_scan.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 namespace {
 

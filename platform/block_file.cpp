@@ -42,13 +42,13 @@ void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize, 
   file.open = true;
 }
 
-void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize) {
+void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize, LinkRule links) {
   CloseIfOpen(file);
   file.recordSize = recordSize;
   if (name[0] == '\0') {
     file.handle = kStandardOutputHandle;
   } else {
-    IoCode code = SystemCreate(name, LinkRule::Follow, file.handle);
+    IoCode code = SystemCreate(name, links, file.handle);
     if (code != 0) {
       ioFailure = code;
       return;
@@ -80,6 +80,10 @@ void CloseBlockFile(BlockFile& file) {
   }
   if (!SystemIsStandardHandle(file.handle)) Record(SystemClose(file.handle));
   file.open = false;
+}
+
+void RemoveFile(const char* name) {
+  if (ioFailure == 0) Record(SystemDelete(name));
 }
 
 FileStamp ReadFileStamp(BlockFile& file) {

@@ -1,4 +1,5 @@
-// Files read and written in whole records, and the last-write date and time of an open file.
+// Files read and written in whole records, the removal of a file by its name, and the last-write
+// date and time of an open file.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +16,17 @@ struct BlockFile {
 // LinkRule::Refuse a name that is a symbolic link is refused (access denied) instead of followed.
 void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,
                    LinkRule links = LinkRule::Follow);
-// Creates or truncates a file for reading and writing; an empty name is standard output.
-void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize);
+// Creates or truncates a file for reading and writing; an empty name is standard output. With
+// LinkRule::Refuse a name that is a symbolic link is refused (access denied) instead of followed.
+void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,
+                     LinkRule links = LinkRule::Follow);
 // Reads up to count records; done receives the number of whole records read.
 void ReadBlock(BlockFile& file, void* buffer, std::uint32_t count, std::uint32_t& done);
 // Writes count records; done receives the number of whole records the system took.
 void WriteBlock(BlockFile& file, const void* buffer, std::uint32_t count, std::uint32_t& done);
 void CloseBlockFile(BlockFile& file);
+// Removes the named file (a link itself, not its file); a failure is recorded in ioFailure.
+void RemoveFile(const char* name);
 // The last-write date and time of the open file, 0 when the system cannot give it.
 FileStamp ReadFileStamp(BlockFile& file);
 // Sets the last-write date and time of the open file; a failure is ignored.

@@ -1,12 +1,15 @@
 // The program's heap: first fit over an address-ordered list of free blocks, merged with their
 // neighbours when given back. Its memory comes in regions from the layer; none is ever returned.
+// Each region asked for is at least a quarter of the heap so far, so that a heap of n bytes has
+// O(log n) regions and the free list (a short rest of each region, the blocks given back) stays
+// short: taking and giving back a block does not grow with the heap.
 #include "platform/heap.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "platform/layer.h"
 #include "platform/process.h"
+#include "platform/text_memory.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ struct FreeBlock {
 };
 
 FreeBlock* freeList = nullptr;
+std::size_t heapSize = 0;  // the bytes of every region added so far
 
 char* Address(FreeBlock* block) { return reinterpret_cast<char*>(block); }
 
@@ -82,27 +86,47 @@ void AddRegion(void* region, std::size_t size) {
   size = (size - (aligned - start)) & ~(kAlignment - 1);
   auto* block = reinterpret_cast<FreeBlock*>(aligned);
   block->size = size;
+  heapSize += size;
   Release(block);
+}
+
+// A region that can hold a block of needed bytes: a quarter of the heap so far when the system has
+// that much, otherwise just what the block needs. False when the system has not even that.
+bool MoreMemory(std::size_t needed) {
+  void* region = nullptr;
+  std::size_t regionSize = 0;
+  std::size_t least = needed + kAlignment;
+  if (heapSize / 4 > least && SystemMoreMemory(heapSize / 4, region, regionSize)) {
+    AddRegion(region, regionSize);
+    return true;
+  }
+  if (!SystemMoreMemory(least, region, regionSize)) return false;
+  AddRegion(region, regionSize);
+  return true;
+}
+
+// A block of the size, header included, or null when the system has no more memory.
+void* TakeBlock(std::size_t size) {
+  if (size > SIZE_MAX / 2) return nullptr;
+  std::size_t needed = (size + kHeaderSize + kAlignment - 1) & ~(kAlignment - 1);
+  void* block = TakeFirstFit(needed);
+  while (block == nullptr) {
+    if (!MoreMemory(needed)) return nullptr;
+    block = TakeFirstFit(needed);
+  }
+  return static_cast<char*>(block) + kHeaderSize;
 }
 
 }  // namespace
 
 [[gnu::noinline]] void* GetMem(std::size_t size) {
   if (size == 0) return nullptr;
-  if (size > SIZE_MAX / 2) RunTimeErrorAt(kErrorHeapOverflow, __builtin_return_address(0));
-  std::size_t needed = (size + kHeaderSize + kAlignment - 1) & ~(kAlignment - 1);
-  void* block = TakeFirstFit(needed);
-  while (block == nullptr) {
-    void* region = nullptr;
-    std::size_t regionSize = 0;
-    if (!SystemMoreMemory(needed + kAlignment, region, regionSize)) {
-      RunTimeErrorAt(kErrorHeapOverflow, __builtin_return_address(0));
-    }
-    AddRegion(region, regionSize);
-    block = TakeFirstFit(needed);
-  }
-  return static_cast<char*>(block) + kHeaderSize;
+  void* block = TakeBlock(size);
+  if (block == nullptr) RunTimeErrorAt(kErrorHeapOverflow, __builtin_return_address(0));
+  return block;
 }
+
+void* TryGetMem(std::size_t size) { return size == 0 ? nullptr : TakeBlock(size); }
 
 void FreeMem(void* block) {
   if (block == nullptr) return;

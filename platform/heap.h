@@ -6,6 +6,8 @@
 
 // A block of at least size bytes, aligned for a pointer. Never returns null for size > 0.
 void* GetMem(std::size_t size);
+// The same, but null when the heap cannot supply the block (the run goes on).
+void* TryGetMem(std::size_t size);
 // Gives back a block that GetMem returned; null is ignored.
 void FreeMem(void* block);
 // A private copy of text on the heap; the copy of an empty or null text is the null text.

@@ -42,6 +42,16 @@ inline constexpr char kNotOpened[] =
     "Fehler bei \x94"
     "ffnen von ";
 inline constexpr char kNotCopied[] = "Fehler beim kopieren von Talvek.TMP auf ";
+// After kNotCopied, when the temporary file holds the whole new text of the target.
+inline constexpr char kNewTextKept[] =
+    "Talvek.TMP enth\x84lt den neuen Text: erneut starten oder Talvek.TMP kopieren auf ";
+// A run that finds the record of a copy-back that an earlier run did not finish, before it
+// finishes it.
+inline constexpr char kFinishingCopy[] = "Beende unterbrochenes kopieren von Talvek.TMP auf ";
+// Another run holds the lock of the file: once when the run begins to wait for it, and when the
+// other run still holds it after the longest wait.
+inline constexpr char kWaitingForLock[] = "Warte auf Freigabe von ";
+inline constexpr char kStillLocked[] = "Fehler beim sperren von ";
 
 // The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location (in the DOS
 // build its segment, kLocationSeparator and its offset), then (a processor exception, OS/2 build)
@@ -52,5 +62,10 @@ inline constexpr char kLocationSeparator[] = ":";
 inline constexpr char kException[] = " (Exception ";
 inline constexpr char kExceptionEnd[] = ")";
 inline constexpr char kReportEnd[] = ".";
+
+// The DOS program's start, when it cannot run: each is followed by a line end.
+inline constexpr char kNeedsDos[] = "Talvek braucht DOS 3.3 oder neuer.";
+inline constexpr char kNeeds386[] = "Talvek braucht einen 386 oder neueren Prozessor.";
+inline constexpr char kNoMemory[] = "Zu wenig Speicher f\x81r Talvek.";
 
 }  // namespace message

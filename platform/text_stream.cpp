@@ -2,9 +2,8 @@
 // and writes. Holds only system-independent code; the system is reached through layer.h.
 #include "platform/text_stream.h"
 
-#include <cstring>
-
 #include "platform/io_failure.h"
+#include "platform/text_memory.h"
 
 TextStream standardInput;
 TextStream standardOutput;
@@ -181,6 +180,10 @@ void CreateText(TextStream& stream, const char* name, LinkRule links) {
 bool SameFile(const TextStream& first, const TextStream& second) {
   return first.mode != StreamMode::Closed && second.mode != StreamMode::Closed &&
          SystemSameFile(first.handle, second.handle);
+}
+
+bool IsDiskFile(const TextStream& stream) {
+  return stream.mode != StreamMode::Closed && SystemIsDiskFile(stream.handle);
 }
 
 bool AtEnd(TextStream& stream) {

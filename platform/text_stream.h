@@ -32,6 +32,8 @@ void OpenText(TextStream& stream, const char* name, LinkRule links = LinkRule::F
 void CreateText(TextStream& stream, const char* name, LinkRule links = LinkRule::Follow);
 // True when two open streams reach the same file, by whatever names or links they were opened.
 bool SameFile(const TextStream& first, const TextStream& second);
+// True when the open stream is a file on a disk, not a device, a pipe or a socket.
+bool IsDiskFile(const TextStream& stream);
 // True when no character is left or the next one is 1Ah; takes no character.
 bool AtEnd(TextStream& stream);
 // Reads at most limit characters of the current line into buffer (which must hold limit + 1),

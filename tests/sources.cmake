@@ -10,6 +10,8 @@ set(SUPPORT_TEST_SOURCES
 set(SHARED_TEST_SOURCES
   tests/platform/text_stream_test.cpp
   tests/platform/block_file_test.cpp
+  tests/platform/own_files_test.cpp
+  tests/platform/file_lock_test.cpp
   tests/platform/process_test.cpp
   tests/platform/heap_test.cpp
   tests/platform/console_test.cpp
@@ -20,6 +22,7 @@ set(SHARED_TEST_SOURCES
   tests/edit/line_match_test.cpp
   tests/edit/line_template_test.cpp
   tests/edit/copy_back_test.cpp
+  tests/edit/copy_record_test.cpp
   tests/driver/prompt_test.cpp
 )
 
@@ -33,6 +36,7 @@ set(E2E_TEST_SOURCES
   tests/e2e/edit_test.cpp
   tests/e2e/command_line_test.cpp
   tests/e2e/faults_test.cpp
+  tests/e2e/runs_test.cpp
   tests/e2e/property_test.cpp
   tests/e2e/mistakes_test.cpp
 )

@@ -1,10 +1,12 @@
 // The DOS layer's files over the handle calls, with the stored form of DOS's codes (a critical
 // error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite,
-// SystemClose, SystemSameFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
-// SystemSetStamp.
+// SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle,
+// SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of other runs:
+// SystemOpenOrCreate, SystemLock, SystemUnlock.
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
+#include "platform/text_memory.h"
 
 namespace {
 
@@ -13,11 +15,43 @@ constexpr std::uint32_t kLargestTransfer = 0xFFFF;  // one call moves at most FF
 constexpr IoCode kCriticalErrorBase = 150;
 
 // The stored form of a DOS error: as DOS gives it, except that a call failed through the
-// critical-error handler stores 150 plus the critical error number.
+// critical-error handler stores 150 plus the critical error number, whatever code DOS returns.
 IoCode Stored(dos::ErrorCode error) {
   int critical = dos_layer::TakeCriticalError();
-  if (error == dos::kFailOnCriticalError && critical >= 0) return kCriticalErrorBase + critical;
+  if (error != dos::kNoError && critical >= 0) return kCriticalErrorBase + critical;
   return error;
+}
+
+// DOS tells whether two handles reach one file only by their names: the canonical names of the
+// open files, taken when they were opened. The program keeps few files open at once; a file opened
+// while every place is taken has no name here and is the same as no other.
+constexpr int kNamedFiles = 4;
+struct NamedFile {
+  bool used;
+  dos::Handle handle;
+  char canonical[dos::kCanonicalNameSize];
+};
+NamedFile namedFiles[kNamedFiles];
+
+NamedFile* NamedFileOf(dos::Handle handle) {
+  for (NamedFile& file : namedFiles) {
+    if (file.used && file.handle == handle) return &file;
+  }
+  return nullptr;
+}
+
+void RememberName(dos::Handle handle, const char* name) {
+  for (NamedFile& file : namedFiles) {
+    if (file.used) continue;
+    if (Stored(dos::CanonicalName(name, file.canonical)) != 0) return;
+    file.used = true;
+    file.handle = handle;
+    return;
+  }
+}
+
+void ForgetName(dos::Handle handle) {
+  if (NamedFile* file = NamedFileOf(handle)) file->used = false;
 }
 
 // The DOS handle of a layer handle; false for a number that no DOS handle has.
@@ -38,15 +72,33 @@ IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandl
   dos::Handle opened = 0;
   IoCode code =
       Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened, DosLinks(links)));
-  if (code == 0) handle = opened;
-  return code;
+  if (code != 0) return code;
+  ForgetName(opened);
+  RememberName(opened, name);
+  handle = opened;
+  return 0;
 }
 
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   dos::Handle created = 0;
   IoCode code = Stored(dos::CreateFile(name, dos::kAttributeNormal, created, DosLinks(links)));
-  if (code == 0) handle = created;
-  return code;
+  if (code != 0) return code;
+  ForgetName(created);
+  RememberName(created, name);
+  handle = created;
+  return 0;
+}
+
+IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created) {
+  dos::Handle opened = 0;
+  std::uint16_t taken = 0;
+  IoCode code =
+      Stored(dos::OpenOrCreateFile(name, dos::kAccessReadWrite | dos::kShareCompatibility,
+                                   dos::kAttributeNormal, opened, taken, DosLinks(links)));
+  if (code != 0) return code;
+  handle = opened;
+  created = taken == 2;
+  return 0;
 }
 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
@@ -86,13 +138,28 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
 IoCode SystemClose(FileHandle handle) {
   dos::Handle dosHandle = 0;
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
+  ForgetName(dosHandle);
   return Stored(dos::CloseFile(dosHandle));
 }
+
+IoCode SystemDelete(const char* name) { return Stored(dos::DeleteFile(name)); }
 
 bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;
   dos::Handle other = 0;
-  return DosHandle(first, one) && DosHandle(second, other) && dos::SameFile(one, other);
+  if (!DosHandle(first, one) || !DosHandle(second, other)) return false;
+  const NamedFile* oneFile = NamedFileOf(one);
+  const NamedFile* otherFile = NamedFileOf(other);
+  return oneFile != nullptr && otherFile != nullptr &&
+         std::strcmp(oneFile->canonical, otherFile->canonical) == 0;
+}
+
+bool SystemIsDiskFile(FileHandle handle) {
+  dos::Handle dosHandle = 0;
+  std::uint16_t information = 0;
+  if (!DosHandle(handle, dosHandle)) return false;
+  if (Stored(dos::GetDeviceInformation(dosHandle, information)) != 0) return false;
+  return (information & dos::kDeviceIsCharacter) == 0;
 }
 
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= kLastStandardHandle; }
@@ -117,7 +184,53 @@ bool SystemGetStamp(FileHandle handle, FileStamp& stamp) {
 
 void SystemSetStamp(FileHandle handle, FileStamp stamp) {
   dos::Handle dosHandle = 0;
-  if (!DosHandle(handle, dosHandle)) return;
+  // A device has no time of its own to set.
+  if (!DosHandle(handle, dosHandle) || !SystemIsDiskFile(handle)) return;
   Stored(dos::SetFileDateTime(dosHandle, static_cast<std::uint16_t>(stamp & 0xFFFF),
                               static_cast<std::uint16_t>(stamp >> 16)));
+}
+
+namespace {
+
+// The one byte that the lock of a file covers: beyond the end of every file the program writes.
+constexpr std::uint32_t kLockOffset = 0x7FFFFFFE;
+constexpr std::uint32_t kLockLength = 1;
+constexpr std::uint32_t kHundredthsADay = 24 * 60 * 60 * 100;
+// DOS's clock moves in ticks of 55 ms: a wait measured on it is over one tick after it shows so.
+constexpr std::uint32_t kClockTickHundredths = 6;
+
+std::uint32_t HundredthsOfTheDay() {
+  dos::TimeOfDay now = dos::GetTime();
+  return ((now.hours * 60u + now.minutes) * 60u + now.seconds) * 100u + now.hundredths;
+}
+
+}  // namespace
+
+LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& code) {
+  code = 0;
+  dos::Handle dosHandle = 0;
+  if (!DosHandle(handle, dosHandle)) {
+    code = dos::kInvalidHandle;
+    return LockState::Failed;
+  }
+  // DOS waits for no lock: the lock is tried again until the wait is over, the time slice given
+  // to other programs in between.
+  std::uint32_t start = HundredthsOfTheDay();
+  for (;;) {
+    dos::ErrorCode error = dos::LockRegion(dosHandle, kLockOffset, kLockLength);
+    // Without SHARE DOS locks nothing, and runs one program at a time.
+    if (error == dos::kNoError || error == dos::kInvalidFunction) return LockState::Held;
+    if (error != dos::kLockViolation) {
+      code = Stored(error);
+      return LockState::Failed;
+    }
+    std::uint32_t waited = (HundredthsOfTheDay() + kHundredthsADay - start) % kHundredthsADay;
+    if (waited >= kClockTickHundredths + waitMilliseconds / 10) return LockState::Busy;
+    dos::ReleaseTimeSlice();
+  }
+}
+
+void SystemUnlock(FileHandle handle) {
+  dos::Handle dosHandle = 0;
+  if (DosHandle(handle, dosHandle)) Stored(dos::UnlockRegion(dosHandle, kLockOffset, kLockLength));
 }

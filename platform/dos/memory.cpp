@@ -1,6 +1,5 @@
-// The DOS layer's memory: the conventional memory above the program (as the program segment
-// prefix gives it), handed to the heap once, and DOS's table limit. Supplies SystemMoreMemory,
-// SystemTableLimit.
+// The DOS layer's memory: the program's free memory, handed to the heap once, and DOS's table
+// limit. Supplies SystemMoreMemory, SystemTableLimit.
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
 
@@ -14,13 +13,11 @@ bool memoryHandedOut = false;
 }  // namespace
 
 bool SystemMoreMemory(std::size_t minimum, void*& region, std::size_t& size) {
-  const dos::ProgramSegmentPrefix& prefix = dos::GetProgramSegmentPrefix();
-  if (memoryHandedOut || prefix.memoryStart == nullptr || minimum > prefix.memorySize) {
-    return false;
-  }
+  dos::MemoryArea memory = dos::FreeMemory();
+  if (memoryHandedOut || memory.start == nullptr || minimum > memory.size) return false;
   memoryHandedOut = true;
-  region = prefix.memoryStart;
-  size = prefix.memorySize;
+  region = memory.start;
+  size = memory.size;
   return true;
 }
 

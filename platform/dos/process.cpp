@@ -86,7 +86,7 @@ void SystemStartUp(int argc, char** argv) {
 
 ArgumentText SystemArgumentText() {
   const dos::ProgramSegmentPrefix& prefix = dos::GetProgramSegmentPrefix();
-  bool cut = prefix.tailLength == dos::kTailCut;
+  bool cut = prefix.tailLength >= dos::kTailCut;
   std::size_t length = cut ? sizeof prefix.tail : prefix.tailLength;
   return {prefix.tail, length, cut};
 }

@@ -12,8 +12,20 @@ set(DOS_POSIX_SOURCES
   platform/dos/host/posix/services.cpp
 )
 
+# The DOS services over INT 21h, on DOS itself: TALVEK.COM (cmake/dos.cmake). Its start code, and
+# the C library routines that the shared code calls.
+set(DOS_INT21_SOURCES
+  platform/dos/host/int21/start.S
+  platform/dos/host/int21/services.cpp
+  platform/dos/host/int21/handlers.cpp
+  platform/dos/host/int21/text_memory.cpp
+)
+
 # Tests that hold only for this build; they run in talvek-dos-tests.
 set(DOS_TEST_SOURCES
   tests/dos/services_test.cpp
   tests/dos/layer_test.cpp
+  # What the DOS program's interrupt handlers decide, tried on the host.
+  tests/dos/int21_handlers_test.cpp
+  platform/dos/host/int21/handlers.cpp
 )

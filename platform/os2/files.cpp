@@ -1,7 +1,9 @@
 // The OS/2 build's files: open, create, read, write and close by handle, the standard handles,
-// write-through by handle type, and the last-write stamp, through the control program services.
-// Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite, SystemClose, SystemSameFile,
-// SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp.
+// write-through and disk files by handle type, the last-write stamp, and the locks that keep
+// other runs away, through the control program services. Supplies SystemOpen, SystemCreate,
+// SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete, SystemSameFile,
+// SystemIsDiskFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp,
+// SystemLock, SystemUnlock.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
 
@@ -19,9 +21,8 @@ IoCode Stored(os2::APIRET code) {
 }
 
 IoCode OpenWith(const char* name, os2::ULONG openFlags, os2::ULONG openMode, LinkRule links,
-                FileHandle& handle) {
+                FileHandle& handle, os2::ULONG& action) {
   os2::HFILE file = 0;
-  os2::ULONG action = 0;
   os2::Links hostLinks = links == LinkRule::Follow ? os2::Links::Follow : os2::Links::Refuse;
   os2::APIRET code = os2::DosOpen(name, &file, &action, 0, os2::kFileNormal, openFlags, openMode,
                                   nullptr, hostLinks);
@@ -41,13 +42,24 @@ bool QueryStatus(FileHandle handle, os2::FileStatus3& status) {
 IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
   os2::ULONG mode =
       access == OpenAccess::ReadOnly ? os2::kOpenAccessReadOnly : os2::kOpenAccessReadWrite;
+  os2::ULONG action = 0;
   return OpenWith(name, os2::kOpenActionOpenIfExists | os2::kOpenActionFailIfNew,
-                  mode | os2::kOpenShareDenyNone, links, handle);
+                  mode | os2::kOpenShareDenyNone, links, handle, action);
 }
 
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
+  os2::ULONG action = 0;
   return OpenWith(name, os2::kOpenActionReplaceIfExists | os2::kOpenActionCreateIfNew,
-                  os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, links, handle);
+                  os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, links, handle, action);
+}
+
+IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created) {
+  os2::ULONG action = 0;
+  IoCode code =
+      OpenWith(name, os2::kOpenActionOpenIfExists | os2::kOpenActionCreateIfNew,
+               os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, links, handle, action);
+  created = code == 0 && action == os2::kFileCreated;
+  return code;
 }
 
 bool SystemSameFile(FileHandle first, FileHandle second) { return os2::SameFile(first, second); }
@@ -69,7 +81,16 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
 
 IoCode SystemClose(FileHandle handle) { return Stored(os2::DosClose(handle)); }
 
+IoCode SystemDelete(const char* name) { return Stored(os2::DosDelete(name)); }
+
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= 2; }
+
+bool SystemIsDiskFile(FileHandle handle) {
+  os2::ULONG type = 0;
+  os2::ULONG attribute = 0;
+  if (os2::DosQueryHType(handle, &type, &attribute) != os2::kNoError) return false;
+  return (type & 0xFF) == os2::kHandleTypeFile;
+}
 
 bool SystemIsWriteThrough(FileHandle handle) {
   os2::ULONG type = 0;
@@ -87,9 +108,29 @@ bool SystemGetStamp(FileHandle handle, FileStamp& stamp) {
 }
 
 void SystemSetStamp(FileHandle handle, FileStamp stamp) {
+  // A device or a pipe has no time of its own to set.
+  if (!SystemIsDiskFile(handle)) return;
   os2::FileStatus3 status{};
   if (!QueryStatus(handle, status)) return;
   status.lastWriteDate = static_cast<os2::USHORT>(stamp >> 16);
   status.lastWriteTime = static_cast<os2::USHORT>(stamp & 0xFFFF);
   os2::DosSetFileInfo(handle, os2::kFileInfoStandard, &status, sizeof status);
 }
+
+namespace {
+
+// The one byte that the lock of a file covers: beyond the end of every file the program writes.
+constexpr os2::FileLock kLockRegion = {0x7FFFFFFE, 1};
+
+}  // namespace
+
+LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& code) {
+  os2::APIRET result = os2::DosSetFileLocks(handle, nullptr, &kLockRegion, waitMilliseconds, 0);
+  code = 0;
+  if (result == os2::kNoError) return LockState::Held;
+  if (result == os2::kErrorLockViolation) return LockState::Busy;
+  code = Stored(result);
+  return LockState::Failed;
+}
+
+void SystemUnlock(FileHandle handle) { os2::DosSetFileLocks(handle, &kLockRegion, nullptr, 0, 0); }

@@ -3,6 +3,7 @@
 #include "platform/posix/host_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,7 +18,8 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 }  // namespace
 
 const HostCalls realHostCalls = {
-    OpenFile, ::read, ::write, ::close, ::fstat, ::ftruncate, ::futimens, ::mmap, ExitProcess,
+    OpenFile, ::read,      ::write,    ::close, ::unlink,    ::flock,
+    ::fstat,  ::ftruncate, ::futimens, ::mmap,  ExitProcess,
 };
 
 HostCalls hostCalls = realHostCalls;

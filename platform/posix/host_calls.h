@@ -12,6 +12,8 @@ struct HostCalls {
   ssize_t (*read)(int fd, void* buffer, size_t count);
   ssize_t (*write)(int fd, const void* buffer, size_t count);
   int (*close)(int fd);
+  int (*unlink)(const char* path);
+  int (*flock)(int fd, int operation);
   int (*fstat)(int fd, struct stat* status);
   int (*ftruncate)(int fd, off_t length);
   int (*futimens)(int fd, const struct timespec times[2]);

@@ -1,5 +1,5 @@
 // POSIX helpers shared by both POSIX hosts: closed standard descriptors held on the null device,
-// and no signal for a pipe without reader.
+// and no signal for a pipe without reader or for the file-size limit.
 #include "platform/posix/process_start.h"
 
 #include <fcntl.h>
@@ -15,3 +15,5 @@ bool HoldClosedStandardDescriptor(int fd) {
 }
 
 void IgnoreBrokenPipeSignal() { signal(SIGPIPE, SIG_IGN); }
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }

@@ -2,8 +2,18 @@
 #include "config/tables.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <string>
+#include <vector>
+
+#include "platform/heap.h"
+#include "platform/layer.h"
+#include "platform/posix/host_calls.h"
 
 namespace {
 
@@ -42,6 +52,101 @@ TEST(OrderedCollection, EmptyTextsAreNull) {
   EXPECT_EQ(entry->value, nullptr);
   EXPECT_EQ(entry->description, nullptr);
   FreeItem(entry);
+}
+
+// The memory that the system's layer maps for the heap (the OS/2 build's regions; the DOS build
+// has its conventional memory and maps nothing).
+std::size_t mappedBytes = 0;
+void* CountedMapping(void* address, size_t length, int protection, int flags, int fd,
+                     off_t offset) {
+  mappedBytes += length;
+  return realHostCalls.mmap(address, length, protection, flags, fd, offset);
+}
+
+// 200,000 entries, or as many as the build's table holds, with texts as a configuration line
+// gives them: the heap stays within a small multiple of what the entries need. An item array that
+// grew by the growth step alone took gigabytes here, four times as much with each doubling.
+TEST(OrderedCollection, AppendingManyEntriesTakesMemoryInProportion) {
+  EXPECT_EXIT(
+      {
+        hostCalls.mmap = CountedMapping;
+        VariableTable table;
+        table.Init(10, 2);
+        std::size_t count = std::min<std::size_t>(SystemTableLimit(), 200000);
+        for (std::size_t i = 0; i < count; ++i) {
+          std::string name = "N" + std::to_string(i);
+          table.Append(NewVariableEntry(name.c_str(), "value", EntryKind::Const, nullptr));
+        }
+        bool inOrder = table.Count() == count &&
+                       std::string(table.At(count - 1)->name) == "N" + std::to_string(count - 1);
+        _exit(inOrder && mappedBytes < 64u * 1024 * 1024 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The shortest of three times that appending count entries to a new table takes, in seconds.
+double AppendingTime(std::size_t count) {
+  double shortest = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<VariableEntry*> entries;
+    for (std::size_t i = 0; i < count; ++i) {
+      entries.push_back(NewVariableEntry("A", nullptr, EntryKind::Const, nullptr));
+    }
+    VariableTable table;
+    table.Init(10, 2);
+    auto start = std::chrono::steady_clock::now();
+    for (VariableEntry* entry : entries) table.Append(entry);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    shortest = std::min(shortest, took.count());
+    table.Release();
+  }
+  return shortest;
+}
+
+// Eight times the entries take about eight times as long, not sixty-four times: the item array is
+// not copied whole for every step of the room.
+TEST(OrderedCollection, AppendingTakesTimeInProportion) {
+  std::size_t many = std::min<std::size_t>(SystemTableLimit(), 160000);
+  double few = AppendingTime(many / 8);
+  double all = AppendingTime(many);
+  EXPECT_LT(all, 24 * few + 0.001)
+      << many / 8 << " entries: " << few << " s, " << many << " entries: " << all << " s";
+}
+
+void* RefuseMapping(void*, size_t, int, int, int, off_t) { return MAP_FAILED; }
+
+// Takes every block the heap can still give, largest first, so that nothing is left.
+void ExhaustHeap() {
+  for (std::size_t size = 1 << 20; size > 0; size /= 2) {
+    while (TryGetMem(size) != nullptr) {
+    }
+  }
+}
+
+// A full array that cannot double in what memory is left takes just one step more of room; the
+// next step, for which no memory is left at all, ends the run with run-time error 203.
+TEST(OrderedCollection, WhenTheArrayCannotDoubleItGrowsByTheStepUntilMemoryEnds) {
+  EXPECT_EXIT(
+      {
+        VariableEntry* entry = NewVariableEntry("A", "1", EntryKind::Const, nullptr);
+        VariableTable table;
+        table.Init(10, 2);
+        // Room and array of 5120 (10 doubled nine times), full.
+        while (table.Count() < 5120) table.Append(entry);
+        // Memory for an array of 5122 items but not for one of 10240.
+        void* reserve = GetMem(6000 * sizeof(void*));
+        hostCalls.mmap = RefuseMapping;
+        ExhaustHeap();
+        FreeMem(reserve);
+        table.Append(entry);
+        table.Append(entry);
+        if (table.Count() != 5122 || table.At(5121) != entry) _exit(1);
+        constexpr char kGrown[] = "grown by the step\n";
+        if (write(2, kGrown, sizeof kGrown - 1) < 0) _exit(1);
+        table.Append(entry);  // room 5124: the array of 5122 still holds the memory
+        _exit(2);
+      },
+      ::testing::ExitedWithCode(203), "grown by the step");
 }
 
 }  // namespace

@@ -115,6 +115,38 @@ TEST(DosLayerFiles, CriticalErrorIsStoredAs150PlusItsNumber) {
   }
 }
 
+// Whether two open files are one is told by the canonical names of the names they were opened by.
+TEST(DosLayerFiles, SameFileByTheCanonicalNames) {
+  ScratchDir scratch(true);
+  WriteFileBytes("one.txt", "1");
+  WriteFileBytes("other.txt", "2");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_EQ(symlink("../one.txt", "sub/link.txt"), 0);
+  struct Case {
+    const char *first;
+    const char *second;
+    bool same;
+  } cases[] = {
+      {"one.txt", "one.txt", true},        {"one.txt", "./one.txt", true},
+      {"one.txt", "sub/../one.txt", true}, {"one.txt", "sub/link.txt", true},
+      {"one.txt", "other.txt", false},
+  };
+  for (const Case &c : cases) {
+    FileHandle first = 0;
+    FileHandle second = 0;
+    ASSERT_EQ(SystemOpen(c.first, OpenAccess::ReadOnly, LinkRule::Follow, first), 0);
+    ASSERT_EQ(SystemOpen(c.second, OpenAccess::ReadOnly, LinkRule::Follow, second), 0);
+    EXPECT_EQ(SystemSameFile(first, second), c.same) << c.first << " " << c.second;
+    EXPECT_EQ(SystemClose(second), 0);
+    // A closed handle's name is forgotten: the next file to take its number is another.
+    ASSERT_EQ(SystemCreate("new.txt", LinkRule::Follow, second), 0);
+    EXPECT_FALSE(SystemSameFile(first, second)) << c.first;
+    EXPECT_EQ(SystemClose(second), 0);
+    EXPECT_EQ(SystemClose(first), 0);
+  }
+  EXPECT_FALSE(SystemSameFile(kStandardOutputHandle, kStandardOutputHandle));
+}
+
 TEST(DosLayerFiles, StandardHandlesAreZeroToFour) {
   for (FileHandle handle : {0u, 1u, 2u, 3u, 4u}) EXPECT_TRUE(SystemIsStandardHandle(handle));
   EXPECT_FALSE(SystemIsStandardHandle(5));
@@ -128,7 +160,7 @@ TEST(DosLayerFiles, WriteThroughForCharacterDevicesOnly) {
   struct Case {
     const char *name;
     bool writeThrough;
-  } cases[] = {{"file.txt", false}, {"fifo", false}, {"/dev/null", true}};
+  } cases[] = {{"file.txt", false}, {"fifo", true}, {"/dev/null", true}};  // no named pipes in DOS
   for (const Case &c : cases) {
     FileHandle handle = 0;
     ASSERT_EQ(SystemCreate(c.name, LinkRule::Follow, handle), 0) << c.name;
@@ -275,10 +307,11 @@ TEST_F(DosLayerMemory, ConventionalMemoryIsHandedOutOnce) {
       {
         void *region = nullptr;
         std::size_t size = 0;
-        if (SystemMoreMemory(dos::kConventionalMemorySize + 1, region, size)) _exit(1);
+        dos::MemoryArea memory = dos::FreeMemory();
+        if (SystemMoreMemory(memory.size + 1, region, size)) _exit(1);
         if (!SystemMoreMemory(16, region, size)) _exit(2);
-        if (size != dos::kConventionalMemorySize) _exit(3);
-        if (region != dos::GetProgramSegmentPrefix().memoryStart) _exit(4);
+        if (size != memory.size) _exit(3);
+        if (region != memory.start) _exit(4);
         std::memset(region, 0xA5, size);
         if (SystemMoreMemory(16, region, size)) _exit(5);
         _exit(0);

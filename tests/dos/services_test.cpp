@@ -200,7 +200,7 @@ TEST(DosDeviceInformation, SetsTheCharacterDeviceBitForDevicesOnly) {
     std::uint16_t expected;
   } cases[] = {
       {"file.txt", 0},
-      {"fifo", 0},
+      {"fifo", dos::kDeviceIsCharacter},  // DOS has no named pipes
       {"/dev/null", dos::kDeviceIsCharacter},
       {terminal, dos::kDeviceIsCharacter},
   };
@@ -275,6 +275,36 @@ TEST(DosFileDateTime, SettingChangesTheLastWriteOnly) {
   ASSERT_EQ(stat("file.txt", &status), 0);
   EXPECT_EQ(status.st_mtime, UniversalTime(1996, 3, 15, 8, 20, 30));
   EXPECT_EQ(status.st_atime, access);
+}
+
+// Every name that reaches a file gives the file's one canonical name, links included; a name of
+// no file gives its whole path.
+TEST(DosCanonicalName, IsOneForEveryNameOfAFile) {
+  ScratchDir scratch(true);
+  WriteFileBytes("file.txt", "x");
+  WriteFileBytes("other.txt", "y");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_EQ(symlink("../file.txt", "sub/symbolic.txt"), 0);
+  ASSERT_EQ(link("file.txt", "sub/hard.txt"), 0);
+  char expected[dos::kCanonicalNameSize];
+  ASSERT_EQ(dos::CanonicalName("file.txt", expected), 0);
+  for (const std::string& name :
+       std::vector<std::string>{"./file.txt", "sub/../file.txt", "sub/symbolic.txt", "sub/hard.txt",
+                                scratch.File("file.txt")}) {
+    char canonical[dos::kCanonicalNameSize];
+    ASSERT_EQ(dos::CanonicalName(name.c_str(), canonical), 0) << name;
+    EXPECT_STREQ(canonical, expected) << name;
+  }
+  char other[dos::kCanonicalNameSize];
+  ASSERT_EQ(dos::CanonicalName("other.txt", other), 0);
+  EXPECT_STRNE(other, expected);
+
+  char missing[dos::kCanonicalNameSize];
+  ASSERT_EQ(dos::CanonicalName("missing.txt", missing), 0);
+  char directory[dos::kCanonicalNameSize];
+  ASSERT_NE(getcwd(directory, sizeof directory), nullptr);
+  EXPECT_EQ(std::string(missing), std::string(directory) + "/missing.txt");
+  EXPECT_EQ(dos::CanonicalName(Repeated('n', 80).c_str(), missing), 3);
 }
 
 TEST(DosCommandTail, IsTheArgumentsJoinedAndCutAfter127Characters) {

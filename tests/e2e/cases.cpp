@@ -62,6 +62,40 @@ std::string DifferenceFault(const ProgramCase& c, const Difference& difference) 
   return difference.changes ? Restated(c.run.files, *difference.changes) : "";
 }
 
+// DOSBox runs the program through its own shell, with files of the wrapper's own as its standard
+// input and output (tests/e2e/dosbox-run.sh).
+std::string DosBoxCannotRun(const RunSpec& run) {
+  if (run.input == Input::Terminal || run.output == Output::Terminal) {
+    return "DOSBox's console is a window of its own: it cannot run on the host's pseudo-terminal";
+  }
+  if (run.output == Output::Closed || run.output == Output::DevFull) {
+    return "DOSBox's shell starts a program with every standard handle open: its standard output "
+           "is the wrapper's file, never closed or full";
+  }
+  if (run.output == Output::BrokenPipe) {
+    return "DOSBox's shell gives the program a file as standard output, never a pipe";
+  }
+  if (run.fileSizeLimit != 0) {
+    return "DOSBox's drives know no full disk: the host's file-size limit stops DOSBox itself, not "
+           "the program's write";
+  }
+  if (run.addressSpaceLimit != 0) return "DOSBox cannot start under an address-space limit";
+  // The command tail: a blank in front of each argument.
+  std::size_t tail = 0;
+  for (const std::string& argument : run.arguments) {
+    if (argument.find_first_of("<>|") != std::string::npos) {
+      return "DOSBox's shell takes <, > and | in a command line for itself";
+    }
+    tail += 1 + argument.size();
+  }
+  if (tail > 126) {
+    return "DOSBox passes at most 126 characters of the command line, the blank in front of the "
+           "first parameter included, and cuts the rest without a sign (a tail length of 7Eh, not "
+           "7Fh): the program cannot see the cut";
+  }
+  return "";
+}
+
 // Wine draws the Windows console on a terminal and hides the cursor while it writes; those
 // sequences are not the program's bytes.
 std::string WithoutCursorSwitching(std::string shown) {
@@ -87,6 +121,10 @@ std::string Announce(const std::vector<std::string>& targets) {
 std::string NotOpened(const std::string& target) { return Line(message::kNotOpened + target); }
 
 std::string NotCopied(const std::string& target) { return Line(message::kNotCopied + target); }
+std::string NewTextKept(const std::string& target) { return Line(message::kNewTextKept + target); }
+std::string FinishingCopy(const std::string& target) {
+  return Line(message::kFinishingCopy + target);
+}
 
 std::string Prompt(const std::string& description) { return description + message::kPromptEnd; }
 
@@ -131,6 +169,21 @@ FileChanges Edited(const std::string& target, const std::string& text, FileChang
   return others;
 }
 
+std::string HostCannotRun(Host host, const RunSpec& run) {
+  return host == Host::DosBox ? DosBoxCannotRun(run) : "";
+}
+
+std::string CreatedName(Host host, const std::string& name) {
+  if (host != Host::DosBox) return name;
+  std::string created = name;
+  std::size_t slash = created.rfind('/');
+  for (std::size_t i = slash == std::string::npos ? 0 : slash + 1; i < created.size(); ++i) {
+    if (created[i] >= 'a' && created[i] <= 'z')
+      created[i] = static_cast<char>(created[i] - 'a' + 'A');
+  }
+  return created;
+}
+
 Expectation ExpectationFor(const ProgramCase& c, Build build, Host host) {
   Expectation expected;
   expected.outcome = c.expect;
@@ -142,6 +195,8 @@ Expectation ExpectationFor(const ProgramCase& c, Build build, Host host) {
     if (difference->outcome) expected.outcome = *difference->outcome;
     if (difference->changes) changes = &*difference->changes;
   }
+  std::string cannotRun = HostCannotRun(host, c.run);
+  if (!cannotRun.empty()) return {.skip = true, .why = cannotRun};
   for (const auto& [name, file] : c.run.files) expected.files[name] = file.bytes;
   for (const auto& [name, after] : *changes) {
     if (after) {
@@ -149,6 +204,12 @@ Expectation ExpectationFor(const ProgramCase& c, Build build, Host host) {
     } else {
       expected.files.erase(name);
     }
+  }
+  auto temporary = expected.files.find(kTemporaryFile);
+  if (temporary != expected.files.end() && !c.run.files.contains(kTemporaryFile)) {
+    auto file = expected.files.extract(temporary);
+    file.key() = CreatedName(host, kTemporaryFile);
+    expected.files.insert(std::move(file));
   }
   return expected;
 }
@@ -162,6 +223,10 @@ std::string TableFault(const ProgramCase& c) {
     if (DifferenceAt(c, difference.where) != &difference) return "two differences for one place";
     fault = DifferenceFault(c, difference);
     if (!fault.empty()) return place + ": " + fault;
+    const Host* host = std::get_if<Host>(&difference.where);
+    if (host != nullptr && !HostCannotRun(*host, c.run).empty()) {
+      return place + ": the host cannot run the case at all (" + HostCannotRun(*host, c.run) + ")";
+    }
   }
   return "";
 }
@@ -178,6 +243,8 @@ void RunCase(const ProgramCase& c) {
   Expectation expected = ExpectationFor(c, program.build, program.host);
   if (expected.skip) GTEST_SKIP() << expected.why;
   RunResult result = RunInScratchDir(program.path, c.run);
+  // A setup that could not make what the case needs has skipped the case, or failed it.
+  if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
   if (program.host == Host::Wine && c.run.output == Output::Terminal) {
     result.out = WithoutCursorSwitching(result.out);
   }

@@ -29,6 +29,10 @@ std::string Announce(const std::vector<std::string>& targets);
 // The lines that report a target that cannot be opened, or a copy-back that failed.
 std::string NotOpened(const std::string& target);
 std::string NotCopied(const std::string& target);
+// The line that follows NotCopied when the temporary file holds the whole new text of target.
+std::string NewTextKept(const std::string& target);
+// The line of a run that finishes the copy-back onto target that an earlier run left unfinished.
+std::string FinishingCopy(const std::string& target);
 // The prompt for the value of a variable of that description.
 std::string Prompt(const std::string& description);
 // The configuration-error report on the line of that number, which read as asRead.
@@ -100,6 +104,20 @@ struct Difference {
 // Reasons that cases of several tables share.
 inline constexpr char kWineHasNoFullDisk[] =
     "Wine reports the host's file-size limit as a general failure (31), not as a full disk";
+inline constexpr char kDosBoxCreateRefusedIsNotFound[] =
+    "DOSBox reports a create that the host refuses as file not found (2), where DOS refuses it "
+    "with access denied (5)";
+
+// ---- What a host does to every case of a kind, without a difference of the case's own.
+
+// Why the host cannot run a case of that run as it is set up (a standard stream it cannot give, a
+// process limit, a command line that does not reach the program as it is), or empty where it can.
+std::string HostCannotRun(Host host, const RunSpec& run);
+
+// The name under which the host leaves a file that the program creates: DOSBox, as DOS does, makes
+// the name upper case. Of the files a run leaves, the program creates only the temporary file
+// (those of a case's setup are the host's own): it is named so when the case does not give it.
+std::string CreatedName(Host host, const std::string& name);
 
 // ---- Cases.
 
@@ -112,7 +130,8 @@ struct ProgramCase {
 };
 
 // What a case expects of a build's program on a host: a skip with its reason, or how the run
-// ends and every file it leaves (relative path -> bytes).
+// ends and every file it leaves (relative path -> bytes). The host's rules above apply to every
+// case.
 struct Expectation {
   bool skip = false;
   std::string why = {};
@@ -123,7 +142,8 @@ Expectation ExpectationFor(const ProgramCase& c, Build build, Host host);
 
 // What is wrong with the case as a table entry, or empty: a difference that changes nothing, a
 // skip that gives an outcome or files, a host's difference or a skip without a reason, two
-// differences for one place, an outcome or a file stated as changed to what it already is.
+// differences for one place, an outcome or a file stated as changed to what it already is, a
+// host's difference for a case that the host cannot run.
 std::string TableFault(const ProgramCase& c);
 
 // Runs the case against the program under test (Tested()) and checks everything it names, as

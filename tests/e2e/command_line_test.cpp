@@ -56,6 +56,33 @@ void RemoveLongConstants(const std::string& directory) {
   std::filesystem::remove(LongConstantsPath(directory));
 }
 
+// The configuration that the DOS program's heap must hold: 60 constants with values of 60
+// characters, and 30 edits, each of its own target, writing two of the values.
+RunSpec SixtyEntriesThirtyEdits() {
+  RunSpec run = {.arguments = {"ADD"}};
+  std::string config;
+  for (int i = 10; i < 70; ++i) config += "CONST K" + std::to_string(i) + " " + Digits(60) + "\r\n";
+  for (int i = 10; i < 40; ++i) {
+    std::string target = "t" + std::to_string(i) + ".txt";
+    config += "FILE " + target + " \\E [K" + std::to_string(i) + "]-[K" + std::to_string(i + 30) +
+              "]\r\n";
+    run.files.emplace(target, "A\r\n");
+  }
+  run.files.emplace("Talvek.CFG", config);
+  return run;
+}
+std::vector<std::string> ThirtyTargets() {
+  std::vector<std::string> targets;
+  for (int i = 10; i < 40; ++i) targets.push_back("t" + std::to_string(i) + ".txt");
+  return targets;
+}
+FileChanges ThirtyEdited() {
+  const std::string text = "A\r\n" + Digits(60) + "-" + Digits(60) + "\r\n";
+  FileChanges others;
+  for (const std::string& target : ThirtyTargets()) others[target] = text;
+  return Edited("t39.txt", text, others);
+}
+
 // The address space both builds need to start with a small configuration.
 constexpr rlim_t kStartingSpace = 6 * 1024 * 1024;
 
@@ -91,6 +118,9 @@ const std::string kLong255 = Digits(255);
 const std::string kLong256 = Digits(256);
 const std::string kSwitch300 = "-x" + Digits(298);
 
+constexpr char kDosProgramHeap[] =
+    "the DOS program's heap is what its one 64 KiB segment holds: the entries use it up (203) "
+    "before the table's limit";
 constexpr char kDosCommandTail[] =
     "the DOS build's command tail holds 126 characters: a longer command line is cut at 127";
 
@@ -338,17 +368,40 @@ const std::vector<ProgramCase>& Cases() {
        .expect = {.out = kBanner + ConfigErrorReport(1, "FILE t.txt \\E \\"), .exitCode = 1}},
 
       // The limits of the tables and of the heap: the DOS build's table of 16380 entries and its
-      // conventional memory. The OS/2 build's table limit of 134217728 entries is out of reach: its
-      // item array grows by 2 at a time, and memory and time run out long before.
+      // conventional memory. The OS/2 build's table limit of 134217728 entries is out of reach:
+      // memory runs out long before.
       {.name = "16380 entries of one table",
        .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", ShortConstants(16380)}}},
-       .expect = {.out = kBanner}},
+       .expect = {.out = kBanner},
+       .differences = {{.where = Host::DosBox,
+                        .why = kDosProgramHeap,
+                        .outcome = DosRunTimeError(kBanner, 203)}}},
       {.name = "16381 entries of one table",
        .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", ShortConstants(16381)}}},
        .expect = {.out = kBanner},
        .differences = {{.where = Build::Dos,
                         .why = "the DOS build's table holds 16380 entries",
-                        .outcome = DosRunTimeError(kBanner, 214)}}},
+                        .outcome = DosRunTimeError(kBanner, 214)},
+                       {.where = Host::DosBox,
+                        .why = kDosProgramHeap,
+                        .outcome = DosRunTimeError(kBanner, 203)}}},
+      {.name = "60 entries of 60 characters and 30 edits",
+       .run = SixtyEntriesThirtyEdits(),
+       .expect = {.out = Announce(ThirtyTargets())},
+       .changes = ThirtyEdited()},
+      // Time and memory grow in proportion to the entries: 200000 of them take a few MiB in the
+      // OS/2 build (an item array grown by 2 at a time took gigabytes).
+      {.name = "200000 entries of one table within 64 MiB",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", ShortConstants(200000)}},
+               .addressSpaceLimit = kStartingSpace + 64 * 1024 * 1024},
+       .expect = {.out = kBanner},
+       .differences = {{.where = Build::Dos,
+                        .why = "the DOS build's table holds 16380 entries",
+                        .outcome = DosRunTimeError(kBanner, 214)},
+                       {.where = Host::Wine,
+                        .why = "Wine cannot start under an address-space limit",
+                        .skip = true}}},
       {.name = "many long texts",
        .run = {.arguments = {"ADD"},
                .setup = [](const std::string& directory) { LinkLongConstants(directory, 10000); },

@@ -20,6 +20,9 @@ const std::string kAnnounce = Announce({"t.txt"});
 const std::string kWineShowsLinksAsFiles =
     "Wine shows a symbolic link of the host as the file it leads to: the link that Windows "
     "refuses cannot be made here";
+const std::string kDosBoxShowsLinksAsFiles =
+    "DOSBox shows a link of the host as the file it leads to: DOS has no links to refuse or to "
+    "see through";
 
 // A configuration of one file edit of t.txt.
 std::string EditOfT(const std::string& pattern, const std::string& lineTemplate) {
@@ -193,7 +196,11 @@ const std::vector<ProgramCase>& Cases() {
                      EXPECT_EQ(target.st_mtim.tv_nsec, 0);
                    }},
        .expect = {.out = kAnnounce},
-       .changes = Edited("t.txt", "A\r\nNEW\r\n")},
+       .changes = Edited("t.txt", "A\r\nNEW\r\n"),
+       .differences = {{.where = Host::DosBox,
+                        .why = "DOSBox does not set a file's date and time: it takes INT 21h "
+                               "AX=5701h and ignores it",
+                        .skip = true}}},
       {.name = "target is overwritten in place",
        .run = {
            .arguments = {"ADD"},
@@ -225,7 +232,7 @@ const std::vector<ProgramCase>& Cases() {
        .changes = Edited("real.txt", "A\r\nNEW\r\n")},
       {.name = "read-only target cannot be created",
        .run = OneEdit("\\E", "NEW", ScratchFile("A\r\n", 0444)),
-       .expect = {.out = kAnnounce + NotCopied("t.txt"), .exitCode = 255},
+       .expect = {.out = kAnnounce + NotCopied("t.txt") + NewTextKept("t.txt"), .exitCode = 255},
        .changes = {{kTemporaryFile, "A\r\nNEW\r\n"}}},
       // A full disk while the temporary file is written ends the run before the copy-back: the
       // temporary file holds what fitted, the target is untouched.
@@ -256,7 +263,8 @@ const std::vector<ProgramCase>& Cases() {
                    [](const std::string& directory) {
                      fs::create_symlink(kTemporaryFile, directory + "/t.txt");
                    }},
-       .expect = {.out = kAnnounce + NotCopied("t.txt"), .exitCode = 255}},
+       .expect = {.out = kAnnounce + NotCopied("t.txt"), .exitCode = 255},
+       .differences = {{.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
       {.name = "temporary file as target through a hard link",
        .run = {.arguments = {"ADD"},
                .files = {{"Talvek.CFG", EditOfT("\\E", "NEW")}, {kTemporaryFile, "OLD\r\n"}},
@@ -265,14 +273,22 @@ const std::vector<ProgramCase>& Cases() {
                      fs::create_hard_link(directory + "/Talvek.TMP", directory + "/t.txt");
                    }},
        .expect = {.out = kAnnounce + NotCopied("t.txt"), .exitCode = 255},
-       .changes = {{"t.txt", "OLD\r\n"}}},
+       .changes = {{"t.txt", "OLD\r\n"}},
+       .differences = {{.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
       {.name = "temporary file name in another letter case is another file",
        .run = {.arguments = {"ADD"},
                .files = {{"Talvek.CFG", "FILE talvek.tmp \\E NEW\r\n"},
                          {"talvek.tmp", "A\r\n"},
                          {kTemporaryFile, "OLD\r\n"}}},
        .expect = {.out = Announce({"talvek.tmp"})},
-       .changes = Edited("talvek.tmp", "A\r\nNEW\r\n")},
+       .changes = Edited("talvek.tmp", "A\r\nNEW\r\n"),
+       .differences = {{.where = Host::DosBox,
+                        .why = "DOS names know no letter case: talvek.tmp is the temporary file, "
+                               "which the program refuses to copy over itself",
+                        .outcome =
+                            Outcome{.out = Announce({"talvek.tmp"}) + NotCopied("talvek.tmp"),
+                                    .exitCode = 255},
+                        .changes = FileChanges{}}}},
       {.name = "missing temporary file as target cannot be opened",
        .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", "FILE Talvek.TMP \\E NEW\r\n"}}},
        .expect = {.out = Announce({"Talvek.TMP"}) + NotOpened("Talvek.TMP"), .exitCode = 1},
@@ -294,7 +310,8 @@ const std::vector<ProgramCase>& Cases() {
                    }},
        .expect = DosRunTimeError(kAnnounce, 5),
        .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kAnnounce, 5)},
-                       {.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true}}},
+                       {.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true},
+                       {.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
       {.name = "dangling symbolic link as temporary file",
        .run = {.arguments = {"ADD"},
                .files = {{"Talvek.CFG", EditOfT("\\E", "NEW")}, {"t.txt", "A\r\n"}},
@@ -305,7 +322,8 @@ const std::vector<ProgramCase>& Cases() {
        .expect = DosRunTimeError(kAnnounce, 5),
        .changes = {{"missing.txt", kAbsent}},
        .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kAnnounce, 5)},
-                       {.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true}}},
+                       {.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true},
+                       {.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
 
       // The typical run: a variable from the command line in the line appended to a start-up file.
       {.name = "typical run",
@@ -318,6 +336,14 @@ const std::vector<ProgramCase>& Cases() {
        .differences = {{.where = Host::Wine,
                         .why = "a name with a drive is a path on that drive: C:\\AUTOEXEC.BAT is "
                                "at the root of drive C, where there is none",
+                        .outcome = Outcome{.out = Announce({"C:\\AUTOEXEC.BAT"}) +
+                                                  NotOpened("C:\\AUTOEXEC.BAT"),
+                                           .exitCode = 1},
+                        .changes = FileChanges{{kTemporaryFile, kAbsent}}},
+                       {.where = Host::DosBox,
+                        .why = "a name with a drive is a path on that drive: C:\\AUTOEXEC.BAT is "
+                               "at the root of drive C, the scratch directory, where there is none "
+                               "(the host's file of that name has no DOS name)",
                         .outcome = Outcome{.out = Announce({"C:\\AUTOEXEC.BAT"}) +
                                                   NotOpened("C:\\AUTOEXEC.BAT"),
                                            .exitCode = 1},

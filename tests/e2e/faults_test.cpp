@@ -1,9 +1,12 @@
-// End-to-end cases of faults: a full disk, files that cannot be created or opened, a failure after
-// an earlier target was edited, a break at the console, a processor exception, and standard output
-// closed or a pipe without reader. Each checks the end, the messages and every file left.
+// End-to-end cases of faults: a full disk, files that cannot be created or opened, a temporary file
+// or a target that is no regular file, a failure after an earlier target was edited, a break at
+// the console, a processor exception, and standard output closed or a pipe without reader. Each
+// checks the end, the messages and every file left.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +48,33 @@ FileChanges FiveOfSevenEdited() {
   FileChanges changes;
   for (int i = 1; i <= 4; ++i) changes["t" + std::to_string(i) + ".txt"] = "OLD\r\nNEW\r\n";
   return Edited("t5.txt", "OLD\r\nNEW\r\n", changes);
+}
+
+// One edit of t.txt, which holds A.
+const std::map<std::string, ScratchFile> kOneEdit = {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
+                                                     {"t.txt", "A\r\n"}};
+
+mode_t PermissionsOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// A temporary file that setup makes in the scratch directory and that is not the program's to
+// write: it is refused as a symbolic link is, with run-time error 5, at once and before anything is
+// written, and what stands there stays as it was. changes names what setup made that the run
+// leaves.
+ProgramCase TemporaryFileRefused(const char* name,
+                                 std::function<void(const std::string& directory)> setup,
+                                 std::map<std::string, ScratchFile> files = kOneEdit,
+                                 FileChanges changes = {},
+                                 std::function<void(const std::string&)> inspect = nullptr) {
+  return {
+      .name = name,
+      .run = {.arguments = {"ADD"}, .files = files, .setup = setup, .inspect = inspect},
+      .expect = DosRunTimeError(Announce({"t.txt"}), 5),
+      .changes = changes,
+      .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(Announce({"t.txt"}), 5)}}};
 }
 
 // A configuration whose one variable is prompted for first, with its target.
@@ -137,7 +167,10 @@ const std::vector<ProgramCase>& Cases() {
                          {"a.txt", "A\r\n"},
                          {kTemporaryFile, ScratchFile("OLD\r\n", 0444)}}},
        .expect = DosRunTimeError(Announce({"a.txt"}), 5),
-       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(Announce({"a.txt"}), 5)}}},
+       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(Announce({"a.txt"}), 5)},
+                       {.where = Host::DosBox,
+                        .why = kDosBoxCreateRefusedIsNotFound,
+                        .outcome = DosRunTimeError(Announce({"a.txt"}), 2)}}},
       {.name = "target in a missing directory",
        .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", "FILE nodir/t.txt \\E NEW\r\n"}}},
        .expect = {.out = Announce({"nodir/t.txt"}) + NotOpened("nodir/t.txt"), .exitCode = 1}},
@@ -150,7 +183,8 @@ const std::vector<ProgramCase>& Cases() {
                .files = {{"Talvek.CFG", kTwoEdits},
                          {"a.txt", "A\r\n"},
                          {"b.txt", ScratchFile("B\r\n", 0444)}}},
-       .expect = {.out = Announce({"a.txt", "b.txt"}) + NotCopied("b.txt"), .exitCode = 255},
+       .expect = {.out = Announce({"a.txt", "b.txt"}) + NotCopied("b.txt") + NewTextKept("b.txt"),
+                  .exitCode = 255},
        .changes = {{"a.txt", "A\r\nNEW\r\n"}, {kTemporaryFile, "B\r\nNEW\r\n"}}},
       // Invalid handle (6); the DOS build's report goes to the closed output as well.
       {.name = "standard output closed ends the run where its buffer is full",
@@ -189,6 +223,79 @@ const std::vector<ProgramCase>& Cases() {
              .why = "Wine's console gives a Ctrl-C typed at a prompt to the program as the end "
                     "of its input, without the break that ends a Windows program",
              .skip = true}}},
+
+      // The temporary file is only ever a regular file of one link. Another file that it is a hard
+      // link of keeps its text and its mode.
+      TemporaryFileRefused(
+          "temporary file that is a hard link of another file",
+          [](const std::string& directory) {
+            fs::create_hard_link(directory + "/other.txt", directory + "/" + kTemporaryFile);
+          },
+          {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"}, {"t.txt", "A\r\n"}, {"other.txt", "OTHER"}},
+          {{kTemporaryFile, "OTHER"}},
+          [](const std::string& directory) {
+            EXPECT_EQ(PermissionsOf(directory + "/other.txt"), 0644u);
+          }),
+      TemporaryFileRefused("temporary file that is a FIFO",
+                           [](const std::string& directory) {
+                             ASSERT_EQ(mkfifo((directory + "/" + kTemporaryFile).c_str(), 0600), 0);
+                           }),
+      TemporaryFileRefused("temporary file that is a device",
+                           [](const std::string& directory) {
+                             std::string path = directory + "/" + kTemporaryFile;
+                             if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                               GTEST_SKIP() << "making a device needs the right to (root)";
+                             }
+                           }),
+      TemporaryFileRefused("temporary file that is a directory", nullptr,
+                           {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
+                            {"t.txt", "A\r\n"},
+                            {std::string(kTemporaryFile) + "/inside.txt", "IN\r\n"}}),
+      // It is its owner's alone from the moment it is made, or taken again: the text of a target
+      // of mode 600 is never there for others to read.
+      {.name = "temporary file made for a target of mode 600 is its owner's alone",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
+                         {"t.txt", ScratchFile("SECRET\r\n", 0600)}},
+               .inspect =
+                   [](const std::string& directory) {
+                     EXPECT_EQ(PermissionsOf(directory + "/" + kTemporaryFile), 0600u);
+                   }},
+       .expect = {.out = Announce({"t.txt"})},
+       .changes = Edited("t.txt", "SECRET\r\nNEW\r\n"),
+       .differences = {{.where = Host::Wine,
+                        .why = "Windows files have no mode of their owner's: the folder's rights "
+                               "hold",
+                        .skip = true}}},
+      {.name = "temporary file taken again is its owner's alone",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
+                         {"t.txt", ScratchFile("SECRET\r\n", 0600)},
+                         {kTemporaryFile, ScratchFile("OLD\r\n", 0644)}},
+               .inspect =
+                   [](const std::string& directory) {
+                     EXPECT_EQ(PermissionsOf(directory + "/" + kTemporaryFile), 0600u);
+                   }},
+       .expect = {.out = Announce({"t.txt"})},
+       .changes = Edited("t.txt", "SECRET\r\nNEW\r\n"),
+       .differences = {{.where = Host::Wine,
+                        .why = "Windows files have no mode of their owner's: the folder's rights "
+                               "hold",
+                        .skip = true}}},
+      // A target that is no file on a disk is refused as one that cannot be opened, at once, and
+      // the temporary file is not made for it.
+      {.name = "target that is a FIFO",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE fifo \\E NEW\r\n"}},
+               .setup =
+                   [](const std::string& directory) {
+                     ASSERT_EQ(mkfifo((directory + "/fifo").c_str(), 0600), 0);
+                   }},
+       .expect = {.out = Announce({"fifo"}) + NotOpened("fifo"), .exitCode = 1}},
+      {.name = "target that is the null device",
+       .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", "FILE /dev/null \\E NEW\r\n"}}},
+       .expect = {.out = Announce({"/dev/null"}) + NotOpened("/dev/null"), .exitCode = 1}},
+
       FaultSignalAtPrompt("access violation at a prompt is reported with its code", SIGSEGV),
       FaultSignalAtPrompt("bus error at a prompt is reported as an access violation", SIGBUS),
   };

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "tests/support/scratch_dir.h"
@@ -105,7 +106,8 @@ void Limit(int resource, rlim_t limit) {
   PlaceStream(plan.output, 1);
   PlaceStream(plan.error, 2);
   signal(SIGPIPE, SIG_DFL);
-  if (plan.fileSizeLimit != 0) signal(SIGXFSZ, SIG_IGN);
+  // The program must not die by the limit's signal: it is left at its default action.
+  signal(SIGXFSZ, SIG_DFL);
   Limit(RLIMIT_FSIZE, plan.fileSizeLimit);
   Limit(RLIMIT_AS, plan.addressSpaceLimit);
   if (chdir(plan.directory) != 0) _exit(126);
@@ -261,10 +263,12 @@ void SetTested(const TestedProgram& program) { tested = program; }
 RunResult RunInScratchDir(const std::string& program, const RunSpec& request) {
   // A program that ends before it has read all of its input must not end the harness.
   signal(SIGPIPE, SIG_IGN);
-  ScratchDir directory;
+  std::optional<ScratchDir> scratch;
+  if (request.directory.empty()) scratch.emplace();
+  const std::string& directory = request.directory.empty() ? scratch->path() : request.directory;
   ScratchDir outside;  // holds the standard output file, so that it is not among the files left
-  CreateFiles(directory.path(), request.files);
-  if (request.setup) request.setup(directory.path());
+  CreateFiles(directory, request.files);
+  if (request.setup) request.setup(directory);
 
   // The child runs in the scratch directory: a relative path must not change its meaning there.
   std::vector<std::string> arguments = {std::filesystem::absolute(program).string()};
@@ -277,7 +281,7 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& request) {
   std::vector<char*> envp = Pointers(environment);
 
   ChildPlan plan;
-  plan.directory = directory.path().c_str();
+  plan.directory = directory.c_str();
   plan.argv = argv.data();
   plan.envp = envp.data();
   plan.failure = &failure;
@@ -345,8 +349,8 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& request) {
   RunResult result;
   Supervise(pid, streams, request, result);
   if (request.output == Output::File) result.out = ReadFileBytes(outputFile);
-  result.files = ListFiles(directory.path());
-  if (request.inspect) request.inspect(directory.path());
+  result.files = ListFiles(directory);
+  if (request.inspect) request.inspect(directory);
   return result;
 }
 

@@ -59,6 +59,9 @@ struct TerminalStep {
 constexpr char kTestTimeZone[] = "CET-1";
 
 struct RunSpec {
+  // Empty: a fresh scratch directory, removed after the run. Otherwise that existing directory,
+  // which the run leaves in place: for runs one after another in one directory, or at once.
+  std::string directory = {};
   std::vector<std::string> arguments = {};        // argv[1...], each exactly as given
   std::map<std::string, ScratchFile> files = {};  // relative path -> content; folders are made
   Input input = Input::Bytes;
@@ -71,7 +74,8 @@ struct RunSpec {
   std::function<void(const std::string& directory)> inspect = {};
   std::vector<std::string> environment = {};  // NAME=value entries added to the fixed ones
   // Limits of the program's process, 0 for none: the largest file it may write (a full disk; the
-  // signal of the limit is ignored, so writes come back short) and its address space in bytes.
+  // limit's signal keeps its default action, which the program must not meet) and its address
+  // space in bytes.
   rlim_t fileSizeLimit = 0;
   rlim_t addressSpaceLimit = 0;
   int timeoutMilliseconds = 10000;
@@ -90,7 +94,7 @@ struct RunResult {
   std::map<std::string, std::string> files;  // every regular file left, relative path -> bytes
 };
 
-// Runs program with the scratch directory as its current directory, the environment reduced to
+// Runs program with the scratch directory (or request.directory) as its current directory, the environment reduced to
 // PATH, LC_ALL=C and TZ plus the tested program's entries and request.environment, and no power to
 // write read-only files even as root.
 // Kills it (with everything it started) after the timeout.

@@ -288,6 +288,70 @@ TEST(Cases, ExpectationOfEachBuildAndHost) {
   EXPECT_EQ(TableFault(kLayered), "");
 }
 
+TEST(Cases, HostRulesForEveryCaseOfAKind) {
+  struct Case {
+    RunSpec run;
+    const char* dosBox;  // part of DOSBox's reason to skip, or empty where it runs the case
+  };
+  const Case cases[] = {
+      {{.arguments = {"ADD", "one"}}, ""},
+      {{.input = Input::DevNull, .output = Output::File}, ""},
+      {{.input = Input::Closed}, ""},
+      {{.input = Input::Terminal}, "pseudo-terminal"},
+      {{.output = Output::Terminal}, "pseudo-terminal"},
+      {{.output = Output::Closed}, "never closed or full"},
+      {{.output = Output::DevFull}, "never closed or full"},
+      {{.output = Output::BrokenPipe}, "never a pipe"},
+      {{.fileSizeLimit = 100}, "no full disk"},
+      {{.addressSpaceLimit = 1 << 30}, "address-space limit"},
+      // The command tail: a blank in front of each argument.
+      {{.arguments = {"ADD", Digits(121)}}, ""},
+      {{.arguments = {"ADD", Digits(122)}}, "126 characters"},
+      {{.arguments = {"A", Digits(123)}}, ""},
+      {{.arguments = {"A", "", Digits(123)}}, "126 characters"},
+      {{.arguments = {"ADD", "100%"}}, ""},
+      {{.arguments = {"ADD", "a<b"}}, "<, > and |"},
+      {{.arguments = {"a>b"}}, "<, > and |"},
+      {{.arguments = {"a|b"}}, "<, > and |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dosBox);
+    EXPECT_EQ(HostCannotRun(Host::Native, c.run), "");
+    EXPECT_EQ(HostCannotRun(Host::Wine, c.run), "");
+    std::string reason = HostCannotRun(Host::DosBox, c.run);
+    if (std::string(c.dosBox).empty()) {
+      EXPECT_EQ(reason, "");
+    } else {
+      EXPECT_NE(reason.find(c.dosBox), std::string::npos) << reason;
+    }
+    ProgramCase tried = {.run = c.run};
+    Expectation expected = ExpectationFor(tried, Build::Dos, Host::DosBox);
+    EXPECT_EQ(expected.skip, !reason.empty());
+    EXPECT_EQ(expected.why, reason);
+  }
+}
+
+TEST(Cases, TemporaryFileAsTheHostNamesIt) {
+  EXPECT_EQ(CreatedName(Host::Native, "Talvek.TMP"), "Talvek.TMP");
+  EXPECT_EQ(CreatedName(Host::Wine, "Talvek.TMP"), "Talvek.TMP");
+  EXPECT_EQ(CreatedName(Host::DosBox, "Talvek.TMP"), "TALVEK.TMP");
+  EXPECT_EQ(CreatedName(Host::DosBox, "sub/new-1.txt"), "sub/NEW-1.TXT");
+  using Files = std::map<std::string, std::string>;
+  const ProgramCase created = {.run = {.files = {{"t.txt", "A"}}}, .changes = Edited("t.txt", "B")};
+  EXPECT_EQ(ExpectationFor(created, Build::Dos, Host::Native).files,
+            (Files{{"t.txt", "B"}, {"Talvek.TMP", "B"}}));
+  EXPECT_EQ(ExpectationFor(created, Build::Dos, Host::DosBox).files,
+            (Files{{"t.txt", "B"}, {"TALVEK.TMP", "B"}}));
+  // A temporary file that was there keeps its name; one that the run removes leaves nothing.
+  const ProgramCase given = {.run = {.files = {{"t.txt", "A"}, {"Talvek.TMP", "OLD"}}},
+                             .changes = Edited("t.txt", "B")};
+  EXPECT_EQ(ExpectationFor(given, Build::Dos, Host::DosBox).files,
+            (Files{{"t.txt", "B"}, {"Talvek.TMP", "B"}}));
+  const ProgramCase removed = {.run = {.files = {{"Talvek.TMP", "OLD"}}},
+                               .changes = {{"Talvek.TMP", kAbsent}}};
+  EXPECT_EQ(ExpectationFor(removed, Build::Dos, Host::DosBox).files, Files{});
+}
+
 TEST(Cases, FaultsOfTheTable) {
   const ProgramCase base = {
       .run = {.files = {{"t.txt", "T"}}}, .expect = {.out = "x"}, .changes = {{"t.txt", "U"}}};
@@ -329,6 +393,13 @@ TEST(Cases, FaultsOfTheTable) {
       EXPECT_NE(fault.find(c.fault), std::string::npos) << c.fault << " in \"" << fault << "\"";
     }
   }
+  // A host's difference for a case that the host's rule skips already.
+  ProgramCase onTheTerminal = base;
+  onTheTerminal.run.input = Input::Terminal;
+  onTheTerminal.differences = {{.where = Host::DosBox, .why = "w", .skip = true}};
+  EXPECT_NE(TableFault(onTheTerminal).find("cannot run the case at all"), std::string::npos);
+  onTheTerminal.differences = {{.where = Host::Wine, .why = "w", .skip = true}};
+  EXPECT_EQ(TableFault(onTheTerminal), "");
 }
 
 }  // namespace

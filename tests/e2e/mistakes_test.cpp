@@ -103,7 +103,11 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "configuration named in a folder that is not there",
        .run = {.arguments = {"-cSETUP/SETUP.CFG", "ADD", "D:", "My_Tools"}, .files = Folder("")},
        .expect = DosRunTimeError(kBanner, 3),
-       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kBanner, 3)}}},
+       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kBanner, 3)},
+                       {.where = Host::DosBox,
+                        .why = "DOSBox reports a missing folder named with / as file not found "
+                               "(2), where DOS, which takes / for \\, gives path not found (3)",
+                        .outcome = DosRunTimeError(kBanner, 2)}}},
       // The whole file is one line, and that line is a comment.
       {.name = "configuration with LF line ends and no values",
        .run = {.arguments = {"ADD"}, .files = Folder(kLfConfig)},
@@ -227,7 +231,10 @@ const std::vector<ProgramCase>& Cases() {
                        {.where = Host::Wine,
                         .why = "Wine's server creates the program's files with the powers of the "
                                "user who started it, which may write into a read-only folder",
-                        .skip = true}}},
+                        .skip = true},
+                       {.where = Host::DosBox,
+                        .why = kDosBoxCreateRefusedIsNotFound,
+                        .outcome = DosRunTimeError(Announce({"AUTOEXEC.BAT"}), 2)}}},
       // The message's umlaut is the byte 94h of code page 437, which a UTF-8 terminal cannot show.
       {.name = "target not there",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
@@ -244,7 +251,8 @@ const std::vector<ProgramCase>& Cases() {
                          {"AUTOEXEC.BAT", kAutoexec},
                          {"CONFIG.SYS", ScratchFile(kConfigSys, 0444)},
                          {"WERKZEUG.INI", kWerkzeugIni}}},
-       .expect = {.out = Announce({"AUTOEXEC.BAT", "CONFIG.SYS"}) + NotCopied("CONFIG.SYS"),
+       .expect = {.out = Announce({"AUTOEXEC.BAT", "CONFIG.SYS"}) + NotCopied("CONFIG.SYS") +
+                         NewTextKept("CONFIG.SYS"),
                   .exitCode = 255},
        .changes = {{"AUTOEXEC.BAT", kAutoexecAfter}, {kTemporaryFile, ConfigSysAfter("My Tools")}}},
   };

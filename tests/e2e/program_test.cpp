@@ -48,7 +48,11 @@ const std::vector<ProgramCase>& Cases() {
                .input = Input::Closed},
        .expect = DosRunTimeError(kBanner + Prompt("Wert"), 6),
        .differences = {{.where = Build::Os2,
-                        .outcome = Os2RunTimeError(kBanner + Prompt("Wert"), 6)}}},
+                        .outcome = Os2RunTimeError(kBanner + Prompt("Wert"), 6)},
+                       {.where = Host::DosBox,
+                        .why = "DOSBox's shell starts no program with a closed standard input: "
+                               "the wrapper gives it an empty file, whose end answers the prompt",
+                        .outcome = Outcome{.out = kBanner + Prompt("Wert"), .exitCode = 1}}}},
       {.name = "no parameters after reading the configuration",
        .run = {.files = kQuietConfig},
        .expect = Refused("", {})},

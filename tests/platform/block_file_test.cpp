@@ -1,4 +1,4 @@
-// Block files: whole records, short reads, the stamp of an open file.
+// Block files: whole records, short reads, the stamp of an open file, the removal of a file.
 #include "platform/block_file.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string>
 
 #include "platform/io_failure.h"
 #include "tests/support/scratch_dir.h"
@@ -88,6 +90,31 @@ TEST_F(BlockFileTest, StampOfAnOpenFile) {
   CloseBlockFile(file);
   EXPECT_EQ(ReadFileStamp(file), 0u) << "a closed file has no stamp";
   EXPECT_EQ(ioFailure, 0);
+}
+
+// A file goes, a link goes without its file; what the system will not remove stays, with the
+// code of both systems.
+TEST_F(BlockFileTest, RemoveFile) {
+  namespace fs = std::filesystem;
+  WriteFileBytes(dir.File("file"), "data");
+  WriteFileBytes(dir.File("linked"), "data");
+  fs::create_symlink(dir.File("linked"), dir.File("link"));
+  WriteFileBytes(dir.File("read-only"), "data");
+  fs::permissions(dir.File("read-only"), fs::perms::owner_read);
+  fs::create_directory(dir.File("folder"));
+  struct Case {
+    const char* name;
+    IoCode code;
+    bool stays;
+  };
+  for (Case c :
+       {Case{"file", 0, false}, Case{"link", 0, false}, Case{"missing", 2, false},
+        Case{"nodir/file", 3, false}, Case{"read-only", 5, true}, Case{"folder", 5, true}}) {
+    RemoveFile(dir.File(c.name).c_str());
+    EXPECT_EQ(TakeIoFailure(), c.code) << c.name;
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir.File(c.name))), c.stays) << c.name;
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("linked")), "data");
 }
 
 }  // namespace

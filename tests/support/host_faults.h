@@ -33,6 +33,8 @@ struct Plans {
   Plan read;
   Plan write;
   Plan close;
+  Plan unlink;
+  Plan flock;
   Plan fstat;
   Plan ftruncate;
   Plan futimens;
@@ -92,6 +94,14 @@ inline int Close(int fd) {
   if (Fails(plans.close)) return -1;
   return realHostCalls.close(fd);
 }
+inline int Unlink(const char* path) {
+  if (Fails(plans.unlink)) return -1;
+  return realHostCalls.unlink(path);
+}
+inline int Flock(int fd, int operation) {
+  if (Fails(plans.flock)) return -1;
+  return realHostCalls.flock(fd, operation);
+}
 inline int Fstat(int fd, struct stat* status) {
   if (Fails(plans.fstat)) return -1;
   return realHostCalls.fstat(fd, status);
@@ -121,9 +131,10 @@ class ScopedHostFaults {
  public:
   ScopedHostFaults() {
     host_faults::plans = {};
-    hostCalls = {host_faults::Open,     host_faults::Read,  host_faults::Write,
-                 host_faults::Close,    host_faults::Fstat, host_faults::Ftruncate,
-                 host_faults::Futimens, host_faults::Mmap,  host_faults::Exit};
+    hostCalls = {host_faults::Open,  host_faults::Read,      host_faults::Write,
+                 host_faults::Close, host_faults::Unlink,    host_faults::Flock,
+                 host_faults::Fstat, host_faults::Ftruncate, host_faults::Futimens,
+                 host_faults::Mmap,  host_faults::Exit};
   }
   ~ScopedHostFaults() { hostCalls = realHostCalls; }
   ScopedHostFaults(const ScopedHostFaults&) = delete;
@@ -133,6 +144,8 @@ class ScopedHostFaults {
   host_faults::Plan& read() { return host_faults::plans.read; }
   host_faults::Plan& write() { return host_faults::plans.write; }
   host_faults::Plan& close() { return host_faults::plans.close; }
+  host_faults::Plan& unlink() { return host_faults::plans.unlink; }
+  host_faults::Plan& flock() { return host_faults::plans.flock; }
   host_faults::Plan& fstat() { return host_faults::plans.fstat; }
   host_faults::Plan& ftruncate() { return host_faults::plans.ftruncate; }
   host_faults::Plan& futimens() { return host_faults::plans.futimens; }

@@ -1,5 +1,6 @@
 // The DOS services that the DOS layer is built on: the interrupt 21h functions it calls, the
-// program segment prefix and the conventional memory, in DOS's own terms. No host header here.
+// program segment prefix and the program's free memory, in DOS's own terms. No host header here.
+// Two hosts supply them: DOS itself (int21/, TALVEK.COM) and a stand-in over POSIX (posix/).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@ using Handle = std::uint16_t;
 using ErrorCode = std::uint16_t;
 
 constexpr ErrorCode kNoError = 0;
+constexpr ErrorCode kInvalidFunction = 1;
 constexpr ErrorCode kFileNotFound = 2;
 constexpr ErrorCode kPathNotFound = 3;
 constexpr ErrorCode kTooManyOpenFiles = 4;
@@ -19,6 +21,7 @@ constexpr ErrorCode kAccessDenied = 5;
 constexpr ErrorCode kInvalidHandle = 6;
 constexpr ErrorCode kInvalidAccessCode = 12;
 constexpr ErrorCode kInvalidData = 13;
+constexpr ErrorCode kLockViolation = 33;
 constexpr ErrorCode kFailOnCriticalError = 83;  // the critical-error handler answered "fail"
 
 // The predefined handles, open when the program starts.
@@ -40,8 +43,11 @@ constexpr std::uint16_t kAttributeNormal = 0x0000;
 // Device information word: set for a character device (for a file, bits 0-5 are the drive).
 constexpr std::uint16_t kDeviceIsCharacter = 0x0080;
 
-// DOS knows no symbolic links; this host does. Opening and creating take, beyond what DOS asks,
-// whether a name that is a link is followed or refused (access denied).
+// Whether a name that leads on to another file (a symbolic link of a host that has them) is
+// followed or refused (access denied). DOS's own names lead to nothing else: DOS follows both.
+// Refuse also refuses what is not a regular file; creating under it refuses a file of more than
+// one link, and what it creates or truncates only its owner may read and write. No open waits for
+// a FIFO's other end: a FIFO of a host opened by name is a character device to DOS.
 enum class Links : std::uint8_t { Follow, Refuse };
 
 // INT 21h AH=3Dh: opens an existing file. name is at most 79 characters.
@@ -58,6 +64,33 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done);
 // INT 21h AH=3Eh: closes a handle.
 ErrorCode CloseFile(Handle handle);
+// INT 21h AH=41h: deletes a file by its name (at most 79 characters); a read-only file or a
+// directory is refused (access denied).
+ErrorCode DeleteFile(const char* name);
+
+// INT 21h AX=6C00h, the extended open or create, for the one action that the layer asks for:
+// open the file when it exists (taken 1), create it when it does not (taken 2). mode is the open
+// access mode byte, attributes those of a created file.
+constexpr std::uint8_t kOpenIfExistsCreateIfNot = 0x11;
+ErrorCode OpenOrCreateFile(const char* name, std::uint8_t mode, std::uint16_t attributes,
+                           Handle& handle, std::uint16_t& taken, Links links = Links::Follow);
+// INT 21h AH=5Ch, AL=00h: locks length bytes of the file from offset against every other handle
+// (lock violation, 33, when another handle holds any of them); AL=01h unlocks them. Without
+// SHARE, or in a DOS that locks nothing, the call is an invalid function (1). A handle's locks
+// end with its close and with the program.
+ErrorCode LockRegion(Handle handle, std::uint32_t offset, std::uint32_t length);
+ErrorCode UnlockRegion(Handle handle, std::uint32_t offset, std::uint32_t length);
+// INT 21h AH=2Ch: the time of day.
+struct TimeOfDay {
+  std::uint8_t hours;
+  std::uint8_t minutes;
+  std::uint8_t seconds;
+  std::uint8_t hundredths;
+};
+TimeOfDay GetTime();
+// INT 2Fh AX=1680h: gives the rest of the program's time slice to other programs, where DOS runs
+// under a multitasker; otherwise it returns at once.
+void ReleaseTimeSlice();
 // INT 21h AX=4400h: the device information word of a handle.
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information);
 // INT 21h AX=5700h: the last-write time (CX) and date (DX) of an open file, packed FAT form.
@@ -92,19 +125,18 @@ CriticalErrorHandler GetCriticalErrorVector();
 // INT 21h AX=2524h
 void SetCriticalErrorVector(CriticalErrorHandler handler);
 
-// The size of the conventional memory above the program.
-constexpr std::size_t kConventionalMemorySize = 2 * 1024 * 1024;
+// INT 21h AH=60h: the canonical name of a file name (drive, full path, upper case as DOS keeps
+// it), the one name under which DOS knows the file, whichever name led to it. The file need not
+// exist; a name DOS cannot resolve (a missing drive, a bad path) fails.
+constexpr std::size_t kCanonicalNameSize = 128;
+ErrorCode CanonicalName(const char* name, char (&canonical)[kCanonicalNameSize]);
 
-// The program segment prefix, 256 bytes in front of the program, as DOS lays it out.
-// DOS gives the top of the program's memory as a segment at 02h; this host's addresses do not fit
-// there, so the free memory above the program is given by memoryStart and memorySize instead.
+// The program segment prefix, 256 bytes in front of the program, as DOS lays it out; the fields
+// that the layer does not read are left out.
 struct ProgramSegmentPrefix {
   std::uint8_t terminateCall[2];  // 00h: INT 20h
-  std::uint16_t memoryTop;        // 02h: 0 here, see memoryStart
-  std::uint8_t unused04[4];
-  unsigned char* memoryStart;  // 08h: the first free byte above the program
-  std::size_t memorySize;      // the number of free bytes from there
-  std::uint8_t unused[0x80 - 0x08 - sizeof(unsigned char*) - sizeof(std::size_t)];
+  std::uint16_t memoryTop;        // 02h: the segment behind the program's memory
+  std::uint8_t unused[0x80 - 0x04];
   // 80h: the length of the command tail. 7Fh when the command line did not fit: the tail then
   // holds its first 127 characters and no CR.
   std::uint8_t tailLength;
@@ -118,13 +150,19 @@ constexpr std::uint8_t kTailCut = 0x7F;
 // INT 21h AH=62h: the program segment prefix of the running program.
 const ProgramSegmentPrefix& GetProgramSegmentPrefix();
 
-// The system's loader: fills the command tail of the program segment prefix from the host's
-// arguments, argv[1] onwards joined by single blanks, before the program's first step.
+// The program's start, before its first step, with what the host's C entry received. DOS has
+// loaded the program and filled its program segment prefix before the entry, and does nothing
+// here. A host that runs the program as one of its own processes fills the command tail from
+// argv[1] onwards, joined by single blanks.
 void LoadProgram(int argc, char** argv);
 
-// Not a DOS call: whether two open handles reach the same file, by this host's file identity
-// (DOS itself could only compare the names that function 60h makes canonical).
-bool SameFile(Handle first, Handle second);
+// Not a DOS call: the free memory of the program, from the end of its image up to the stack's
+// reserve, which the stack alone uses. The heap takes it all, once.
+struct MemoryArea {
+  unsigned char* start;
+  std::size_t size;
+};
+MemoryArea FreeMemory();
 
 // Not a DOS call: the offset of a code address from the start of the program's image, what the
 // linker's map of a DOS program tells.

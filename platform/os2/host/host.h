@@ -25,6 +25,8 @@ struct OpenedFile {
   bool directory;
   bool readOnly;  // the file may not be written
   bool link;      // a link that Links::Refuse had opened as itself
+  bool special;   // not a regular file: a device, a FIFO, a socket
+  ULONG links;    // the number of names the file has
 };
 
 // A packed FAT date and time, as FileStatus3 holds them.
@@ -53,14 +55,24 @@ struct CommandLine {
 // was started without); every call below takes only handles for which this is true.
 bool Usable(HFILE file);
 
-// Opens an existing file as it is, without truncating it, and tells what it opened.
+// Opens an existing file as it is, without truncating it, and tells what it opened. The open does
+// not wait for a FIFO's other end; what it gives then waits as the system's handles do.
 // kErrorFileNotFound when no file has the name but its directory exists; kErrorPathNotFound when
 // the directory does not exist.
 APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& file,
                     OpenedFile& opened);
 // Creates a new file with the attribute bits (kFileReadOnly, kFileHidden, kFileSystem,
-// kFileArchived); fails when the name exists. The codes for a missing name are OpenExisting's.
+// kFileArchived); kErrorFileExists when the name exists. The codes for a missing name are
+// OpenExisting's.
 APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribute, HFILE& file);
+// What the name is, without following a link (a link is a file here): the codes for a missing
+// name are OpenExisting's.
+APIRET Examine(const char* fileName, OpenedFile& found);
+// Removes the name: a file, or a link without its file.
+APIRET Remove(const char* fileName);
+// Makes a file that an open has just given readable and writable by its owner alone, where the
+// host's files have owners (over Win32 the folder's rights hold, and nothing changes).
+APIRET MakePrivate(HFILE file);
 // Sets the size of a file that an open has just given; its position stays at the start.
 APIRET SetSize(HFILE file, ULONG size);
 APIRET Close(HFILE file);
@@ -77,6 +89,11 @@ APIRET QueryInformation(HFILE file, FileInformation& information);
 // Sets the last access and the last write of a file; a null time is left as it is.
 // kErrorInvalidParameter for a date or time that the host cannot take.
 APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* lastWrite);
+// Locks the region of an open file, exclusively or shared, waiting up to timeout milliseconds
+// while another process holds a lock of it that excludes this one (kErrorLockViolation when it
+// still does); Unlock gives it back.
+APIRET Lock(HFILE file, ULONG offset, ULONG range, bool shared, ULONG timeout);
+APIRET Unlock(HFILE file, ULONG offset, ULONG range);
 // Whether two open handles reach the same file, by the host's file identity.
 bool SameFile(HFILE first, HFILE second);
 

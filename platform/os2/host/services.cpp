@@ -1,8 +1,9 @@
 // The OS/2 control program services as the system itself decides them, over the host calls of
 // host.h: DosOpen's decoding and checks of its arguments and what it does with an existing or a
 // missing file, the short write of a full disk, the levels and sizes of the file information and
-// the pairs left unchanged, DosAllocMem's flags, the chain of exception handlers, the end of the
-// process, the argument string and the image offset. Supplies every call of services.h, and
+// the pairs left unchanged, the regions of DosSetFileLocks, DosDelete's refusals, DosAllocMem's
+// flags, the chain of exception handlers, the end of the process, the argument string and the
+// image offset. Supplies every call of services.h, and
 // HandOnException to the hosts. Nothing here names a host.
 #include "platform/os2/host/services.h"
 
@@ -54,25 +55,35 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
   HFILE opened = 0;
   host::OpenedFile existing{};
   APIRET code = host::OpenExisting(fileName, request, opened, existing);
+  bool created = false;
   if (code == kErrorFileNotFound && ifNew == kOpenActionCreateIfNew) {
     code = host::CreateNew(fileName, request, attribute & kCreatedAttributes, opened);
-    if (code != kNoError) return OpenCode(code);
+    created = code == kNoError;
+    // A file that another process created meanwhile is opened as it is.
+    if (code == kErrorFileExists) code = host::OpenExisting(fileName, request, opened, existing);
+  }
+  if (code != kNoError) return OpenCode(code);
+  bool own = links == Links::Refuse;
+  if (created) {
     *action = kFileCreated;
-  } else if (code != kNoError) {
-    return OpenCode(code);
   } else {
     if (ifExists == kOpenActionFailIfExists) return GiveUp(opened, kErrorOpenFailed);
     bool writing = request.access != kOpenAccessReadOnly || ifExists == kOpenActionReplaceIfExists;
-    if (existing.directory || (links == Links::Refuse && existing.link) ||
-        (writing && existing.readOnly)) {
+    bool replacing = ifExists == kOpenActionReplaceIfExists;
+    if (existing.directory || (own && (existing.link || existing.special)) ||
+        (writing && existing.readOnly) || (own && replacing && existing.links != 1)) {
       return GiveUp(opened, kErrorAccessDenied);
     }
     *action = kFileExisted;
-    if (ifExists == kOpenActionReplaceIfExists) {
+    if (replacing) {
+      if (own && (code = host::MakePrivate(opened)) != kNoError) return GiveUp(opened, code);
       code = host::SetSize(opened, 0);
       if (code != kNoError) return GiveUp(opened, code);
       *action = kFileTruncated;
     }
+  }
+  if (own && created && (code = host::MakePrivate(opened)) != kNoError) {
+    return GiveUp(opened, code);
   }
   if (fileSize != 0 && *action != kFileExisted) {
     code = host::SetSize(opened, fileSize);
@@ -114,6 +125,36 @@ APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual) {
 APIRET DosClose(HFILE file) {
   if (!host::Usable(file)) return kErrorInvalidHandle;
   return host::Close(file);
+}
+
+APIRET DosDelete(const char* fileName) {
+  if (std::strlen(fileName) > kMaxPathLength) return kErrorFilenameExceedRange;
+  host::OpenedFile found{};
+  APIRET code = host::Examine(fileName, found);
+  if (code != kNoError) return code;
+  if (found.directory || found.readOnly) return kErrorAccessDenied;
+  return host::Remove(fileName);
+}
+
+APIRET DosSetFileLocks(HFILE file, const FileLock* unlock, const FileLock* lock, ULONG timeout,
+                       ULONG flags) {
+  if ((unlock == nullptr && lock == nullptr) || (flags & ~0x3u) != 0) {
+    return kErrorInvalidParameter;
+  }
+  for (const FileLock* region : {unlock, lock}) {
+    if (region != nullptr && (region->offset < 0 || region->range < 0)) {
+      return kErrorInvalidParameter;
+    }
+  }
+  if (!host::Usable(file)) return kErrorInvalidHandle;
+  if (unlock != nullptr) {
+    APIRET code =
+        host::Unlock(file, static_cast<ULONG>(unlock->offset), static_cast<ULONG>(unlock->range));
+    if (code != kNoError) return code;
+  }
+  if (lock == nullptr) return kNoError;
+  return host::Lock(file, static_cast<ULONG>(lock->offset), static_cast<ULONG>(lock->range),
+                    (flags & kLockShared) != 0, timeout);
 }
 
 APIRET DosQueryHType(HFILE file, ULONG* type, ULONG* deviceAttribute) {

@@ -23,6 +23,8 @@ constexpr APIRET kErrorInvalidHandle = 6;
 constexpr APIRET kErrorNotEnoughMemory = 8;
 constexpr APIRET kErrorInvalidAccess = 12;
 constexpr APIRET kErrorSharingViolation = 32;
+constexpr APIRET kErrorLockViolation = 33;
+constexpr APIRET kErrorFileExists = 80;
 constexpr APIRET kErrorInvalidParameter = 87;
 constexpr APIRET kErrorBrokenPipe = 109;
 constexpr APIRET kErrorOpenFailed = 110;
@@ -158,6 +160,22 @@ APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual);
 // Writes count bytes; actual receives what the file took: on a full disk, less, without an error.
 APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual);
 APIRET DosClose(HFILE file);
+// Deletes a file by its name; a read-only file or a directory is refused (access denied).
+APIRET DosDelete(const char* fileName);
+// A region of a file for DosSetFileLocks: its offset and length in bytes (the system's LONGs).
+struct FileLock {
+  std::int32_t offset;
+  std::int32_t range;
+};
+// DosSetFileLocks flags: the lock is exclusive unless kLockShared is given.
+constexpr ULONG kLockShared = 0x0001;
+// Unlocks the region unlock, then locks the region lock (either may be null, not both), waiting
+// up to timeout milliseconds while another process holds a lock of it: kErrorLockViolation when
+// it still does. A handle's locks end with its close and with the process. Over POSIX the host's
+// lock of the whole open file stands for the region (flock): it keeps other processes' locks away
+// as the region's does, and no read or write waits for it.
+APIRET DosSetFileLocks(HFILE file, const FileLock* unlock, const FileLock* lock, ULONG timeout,
+                       ULONG flags);
 // The kind of a handle (kHandleType...) and, for a device, its attribute word (0 on both hosts).
 APIRET DosQueryHType(HFILE file, ULONG* type, ULONG* deviceAttribute);
 // Level kFileInfoStandard: a FileStatus3. The POSIX host keeps no creation date: 0 there.

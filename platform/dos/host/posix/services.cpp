@@ -1,20 +1,23 @@
 // The DOS services over POSIX, for talvek-dos: handles, error codes, devices, console lines, file
-// dates, breaks, critical errors, the program segment prefix and memory. Supplies every call of
-// services.h. File calls go through hostCalls.
+// dates, breaks, critical errors, canonical names, the program segment prefix and memory. Supplies
+// every call of services.h. File calls go through hostCalls.
 #include "platform/dos/host/services.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/posix/fat_time.h"
-#include "platform/posix/file_identity.h"
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
@@ -43,15 +46,19 @@ bool lineFeedOwed[kHandleCount] = {};
 // so it needs no host call but the read itself.
 bool onDiskFile[kHandleCount] = {};
 
+// Handles opened by name on a FIFO of this host: character devices to DOS.
+bool onNamedPipe[kHandleCount] = {};
+
 BreakHandler breakVector = nullptr;
 CriticalErrorHandler criticalErrorVector = nullptr;
 volatile std::sig_atomic_t breakPending = 0;
 
-alignas(std::max_align_t) unsigned char conventionalMemory[kConventionalMemorySize];
+// The program's free memory: what a DOS program of this host could at most have.
+constexpr std::size_t kFreeMemorySize = 2 * 1024 * 1024;
+alignas(std::max_align_t) unsigned char freeMemory[kFreeMemorySize];
 
-ProgramSegmentPrefix programSegmentPrefix = {
-    {0xCD, 0x20}, 0, {}, conventionalMemory, kConventionalMemorySize, {}, 0, {'\r'},
-};
+// The memory top is a segment, which this host's addresses have not: it stays 0.
+ProgramSegmentPrefix programSegmentPrefix = {{0xCD, 0x20}, 0, {}, 0, {'\r'}};
 
 extern "C" void NoteBreak(int) { breakPending = 1; }
 
@@ -151,9 +158,9 @@ Handle FreeHandle() {
 }
 
 // Opens name on the host with flags, retrying after breaks; fd receives the descriptor.
-ErrorCode OpenOnHost(const char* name, int flags, int& fd) {
+ErrorCode OpenOnHost(const char* name, int flags, int& fd, mode_t mode = 0666) {
   for (;;) {
-    fd = hostCalls.open(name, flags, 0666);
+    fd = hostCalls.open(name, flags, mode);
     if (fd >= 0) return kNoError;
     int verdict = JudgeHostError(errno, name, false);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
@@ -179,6 +186,35 @@ ErrorCode Refuse(int fd, ErrorCode error) {
   return error;
 }
 
+// Opens name on the host with flags and checks what it opened: a directory is refused, so is a
+// read-only file for writing, and under Links::Refuse anything but a regular file. The open does
+// not wait for a FIFO's other end; what it gives then waits as DOS's handles do. fd and status
+// receive the descriptor and its status.
+ErrorCode OpenChecked(const char* name, int flags, Links links, int& fd, struct stat& status,
+                      mode_t mode = 0666) {
+  if (links == Links::Refuse) flags |= O_NOFOLLOW;
+  ErrorCode error = OpenOnHost(name, flags | O_NOCTTY | O_NONBLOCK, fd, mode);
+  if (error != kNoError) return error;
+  error = StatusOnHost(fd, status);
+  if (error != kNoError) return Refuse(fd, error);
+  if (S_ISDIR(status.st_mode)) return Refuse(fd, kAccessDenied);
+  if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnlyFile(status)) return Refuse(fd, kAccessDenied);
+  if (links == Links::Refuse && !S_ISREG(status.st_mode)) return Refuse(fd, kAccessDenied);
+  if (!S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return kNoError;
+}
+
+// Under Links::Refuse, a file that is about to be written from its start: only with one link, and
+// then for its owner alone.
+ErrorCode MakePrivate(int fd, const struct stat& status) {
+  if (status.st_nlink != 1) return kAccessDenied;
+  while (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    int verdict = JudgeHostError(errno, nullptr, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+  return kNoError;
+}
+
 // The standard handles belong to the program from its start. One whose host descriptor was not
 // handed over open stays reserved: its descriptor is held, and every call on the handle fails as
 // an invalid handle.
@@ -192,6 +228,7 @@ void ReserveMissingStandardHandles() {
 Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
   handleTable[handle] = fd;
   onDiskFile[handle] = S_ISREG(status.st_mode);
+  onNamedPipe[handle] = S_ISFIFO(status.st_mode);
   return handle;
 }
 
@@ -217,14 +254,9 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Li
   Handle free = FreeHandle();
   if (free == kHandleCount) return kTooManyOpenFiles;
   int fd = -1;
-  if (links == Links::Refuse) flags |= O_NOFOLLOW;
-  ErrorCode error = OpenOnHost(name, flags | O_NOCTTY, fd);
-  if (error != kNoError) return error;
   struct stat status;
-  error = StatusOnHost(fd, status);
-  if (error != kNoError) return Refuse(fd, error);
-  if (S_ISDIR(status.st_mode)) return Refuse(fd, kAccessDenied);
-  if (flags != O_RDONLY && IsReadOnlyFile(status)) return Refuse(fd, kAccessDenied);
+  ErrorCode error = OpenChecked(name, flags, links, fd, status);
+  if (error != kNoError) return error;
   handle = TakeHandle(free, fd, status);
   return kNoError;
 }
@@ -237,13 +269,11 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
   if (free == kHandleCount) return kTooManyOpenFiles;
   // Opened without truncating, so that a read-only file is refused before it is changed.
   int fd = -1;
-  int flags = O_RDWR | O_CREAT | O_NOCTTY | (links == Links::Refuse ? O_NOFOLLOW : 0);
-  ErrorCode error = OpenOnHost(name, flags, fd);
-  if (error != kNoError) return error;
   struct stat status;
-  error = StatusOnHost(fd, status);
-  if (error != kNoError) return Refuse(fd, error);
-  if (IsReadOnlyFile(status)) return Refuse(fd, kAccessDenied);
+  bool own = links == Links::Refuse;
+  ErrorCode error = OpenChecked(name, O_RDWR | O_CREAT, links, fd, status, own ? 0600 : 0666);
+  if (error != kNoError) return error;
+  if (own && (error = MakePrivate(fd, status)) != kNoError) return Refuse(fd, error);
   if (S_ISREG(status.st_mode)) {
     while (hostCalls.ftruncate(fd, 0) != 0) {
       int verdict = JudgeHostError(errno, nullptr, false);
@@ -314,10 +344,102 @@ ErrorCode CloseFile(Handle handle) {
   if (fd < 0) return kInvalidHandle;
   handleTable[handle] = kFree;
   lineFeedOwed[handle] = false;
+  onNamedPipe[handle] = false;
   // The descriptor is gone whatever close answers; an interruption only lets a break in.
   if (hostCalls.close(fd) == 0) return kNoError;
   int verdict = JudgeHostError(errno, nullptr, true);
   return verdict == kRetry ? kNoError : static_cast<ErrorCode>(verdict);
+}
+
+ErrorCode DeleteFile(const char* name) {
+  CheckBreak();
+  if (std::strlen(name) > kNameLimit) return kPathNotFound;
+  struct stat status;
+  if (::lstat(name, &status) == 0 && (S_ISDIR(status.st_mode) || IsReadOnlyFile(status))) {
+    return kAccessDenied;
+  }
+  for (;;) {
+    if (hostCalls.unlink(name) == 0) return kNoError;
+    int verdict = JudgeHostError(errno, name, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+}
+
+ErrorCode OpenOrCreateFile(const char* name, std::uint8_t mode, std::uint16_t /*attributes*/,
+                           Handle& handle, std::uint16_t& taken, Links links) {
+  CheckBreak();
+  taken = 0;
+  if ((mode & 0x07) != kAccessReadWrite) return kInvalidAccessCode;
+  if (std::strlen(name) > kNameLimit) return kPathNotFound;
+  Handle free = FreeHandle();
+  if (free == kHandleCount) return kTooManyOpenFiles;
+  int fd = -1;
+  struct stat status;
+  mode_t created = links == Links::Refuse ? 0600 : 0666;
+  ErrorCode error = OpenChecked(name, O_RDWR, links, fd, status);
+  taken = 1;
+  if (error == kFileNotFound) {
+    error = OpenChecked(name, O_RDWR | O_CREAT | O_EXCL, links, fd, status, created);
+    taken = 2;
+    // A file that another program created meanwhile is opened as it is.
+    if (error == kAccessDenied) {
+      ErrorCode again = OpenChecked(name, O_RDWR, links, fd, status);
+      if (again != kFileNotFound) {
+        error = again;
+        taken = 1;
+      }
+    }
+  }
+  if (error != kNoError) {
+    taken = 0;
+    return error;
+  }
+  handle = TakeHandle(free, fd, status);
+  return kNoError;
+}
+
+ErrorCode LockRegion(Handle handle, std::uint32_t /*offset*/, std::uint32_t /*length*/) {
+  // The host's lock of the whole open file stands for the region: it keeps other programs' locks
+  // away as the region's does, and no read or write of any handle waits for it.
+  CheckBreak();
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return kInvalidHandle;
+  for (;;) {
+    if (hostCalls.flock(fd, LOCK_EX | LOCK_NB) == 0) return kNoError;
+    if (errno == EWOULDBLOCK) return kLockViolation;
+    // A file system that locks nothing is a DOS without SHARE.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return kInvalidFunction;
+    int verdict = JudgeHostError(errno, nullptr, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+}
+
+ErrorCode UnlockRegion(Handle handle, std::uint32_t /*offset*/, std::uint32_t /*length*/) {
+  CheckBreak();
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return kInvalidHandle;
+  while (hostCalls.flock(fd, LOCK_UN) != 0) {
+    int verdict = JudgeHostError(errno, nullptr, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+  return kNoError;
+}
+
+TimeOfDay GetTime() {
+  CheckBreak();
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  localtime_r(&now.tv_sec, &local);
+  return {static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+          static_cast<std::uint8_t>(local.tm_sec),
+          static_cast<std::uint8_t>(now.tv_nsec / 10000000)};
+}
+
+void ReleaseTimeSlice() {
+  // As a multitasker would: the other programs run for a while.
+  struct timespec slice = {0, 10 * 1000 * 1000};
+  nanosleep(&slice, nullptr);
 }
 
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
@@ -327,8 +449,10 @@ ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
   struct stat status;
   ErrorCode error = StatusOnHost(fd, status);
   if (error != kNoError) return error;
-  // A pipe or a socket is no device: DOS's redirections go to files.
-  information = S_ISCHR(status.st_mode) ? kDeviceIsCharacter : 0;
+  // A pipe or a socket of a redirection is no device: DOS's redirections go to files. A FIFO
+  // opened by name is, as DOS has no named pipes.
+  bool device = S_ISCHR(status.st_mode) || (onNamedPipe[handle] && S_ISFIFO(status.st_mode));
+  information = device ? kDeviceIsCharacter : 0;
   return kNoError;
 }
 
@@ -400,6 +524,8 @@ const ProgramSegmentPrefix& GetProgramSegmentPrefix() { return programSegmentPre
 void LoadProgram(int argc, char** argv) {
   // DOS knows no signal for a pipe without reader: the write fails instead (write fault).
   IgnoreBrokenPipeSignal();
+  // Nor for a file that reaches the host's size limit: the disk is full there.
+  IgnoreFileSizeSignal();
   ReserveMissingStandardHandles();
   char line[sizeof programSegmentPrefix.tail + 1];
   std::size_t length = 0;
@@ -419,11 +545,29 @@ void LoadProgram(int argc, char** argv) {
   }
 }
 
-bool SameFile(Handle first, Handle second) {
-  int firstFd = HostDescriptor(first);
-  int secondFd = HostDescriptor(second);
-  return firstFd >= 0 && secondFd >= 0 && SameHostFile(firstFd, secondFd);
+ErrorCode CanonicalName(const char* name, char (&canonical)[kCanonicalNameSize]) {
+  CheckBreak();
+  if (std::strlen(name) > kNameLimit) return kPathNotFound;
+  // This host reaches one file by many names (links): the one name of an existing file is its
+  // identity, device and file number, written as a network name. Any other name is made whole.
+  struct stat status;
+  int length = 0;
+  if (::stat(name, &status) == 0) {
+    length = std::snprintf(canonical, sizeof canonical, "\\\\FILE\\%jX\\%jX",
+                           static_cast<std::uintmax_t>(status.st_dev),
+                           static_cast<std::uintmax_t>(status.st_ino));
+  } else if (name[0] == '/') {
+    length = std::snprintf(canonical, sizeof canonical, "%s", name);
+  } else {
+    char directory[kCanonicalNameSize];
+    if (::getcwd(directory, sizeof directory) == nullptr) return kPathNotFound;
+    length = std::snprintf(canonical, sizeof canonical, "%s/%s", directory, name);
+  }
+  return length > 0 && static_cast<std::size_t>(length) < sizeof canonical ? kNoError
+                                                                           : kPathNotFound;
 }
+
+MemoryArea FreeMemory() { return {freeMemory, kFreeMemorySize}; }
 
 std::uintptr_t ProgramImageOffset(const void* address) { return HostImageOffset(address); }
 

@@ -1,12 +1,13 @@
 // The host calls under the OS/2 services over POSIX, for talvek-os2: files by descriptor (a
 // handle is the descriptor's number), POSIX errors as the system's codes, console line ends from
-// a terminal, handle kinds, file information, memory, the fault signals as processor exceptions,
+// a terminal, handle kinds, file information, locks, memory, the fault signals as processor exceptions,
 // the image start, the exit and the loader's start of the process. Supplies every host call of
 // host.h but HandOnException. Every call that a test may make fail goes through hostCalls.
 #include "platform/os2/host/host.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <ucontext.h>
@@ -49,6 +50,8 @@ APIRET ErrorCode(int error) {
       return kErrorFilenameExceedRange;
     case EPIPE:  // a pipe whose reader is gone
       return kErrorBrokenPipe;
+    case EEXIST:
+      return kErrorFileExists;
     default:  // EACCES, EPERM, EISDIR, ETXTBSY, EROFS and whatever else the host refuses with
       return kErrorAccessDenied;
   }
@@ -94,7 +97,7 @@ bool Usable(HFILE file) {
 
 APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& file,
                     OpenedFile& opened) {
-  int fd = hostCalls.open(fileName, OpenFlags(request), 0);
+  int fd = hostCalls.open(fileName, OpenFlags(request) | O_NONBLOCK, 0);
   if (fd < 0) return OpenErrorCode(errno, fileName);
   struct stat status {};
   if (hostCalls.fstat(fd, &status) != 0) {
@@ -106,17 +109,72 @@ APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& fil
   // A file without its owner's write permission is read-only for every user, root included.
   opened.readOnly = (status.st_mode & S_IWUSR) == 0;
   opened.link = false;  // O_NOFOLLOW has refused a link already
+  opened.special = !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+  opened.links = static_cast<ULONG>(status.st_nlink);
+  // Only the open waits for no FIFO's other end: reads and writes wait as before.
+  if (!S_ISREG(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   NoteDiskFile(fd, S_ISREG(status.st_mode));
   file = static_cast<HFILE>(fd);
   return kNoError;
 }
 
 APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribute, HFILE& file) {
-  mode_t mode = (attribute & kFileReadOnly) != 0 ? 0444 : 0666;
+  // A file of the program's own is its owner's alone from the start.
+  mode_t mode = (attribute & kFileReadOnly) != 0 ? 0444
+                : request.links == Links::Refuse ? 0600
+                                                 : 0666;
   int fd = hostCalls.open(fileName, OpenFlags(request) | O_CREAT | O_EXCL, mode);
   if (fd < 0) return OpenErrorCode(errno, fileName);
   NoteDiskFile(fd, true);
   file = static_cast<HFILE>(fd);
+  return kNoError;
+}
+
+APIRET Examine(const char* fileName, OpenedFile& found) {
+  struct stat status {};
+  if (lstat(fileName, &status) != 0) return OpenErrorCode(errno, fileName);
+  found.directory = S_ISDIR(status.st_mode);
+  found.readOnly = !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+  found.link = S_ISLNK(status.st_mode);
+  found.special = !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode) && !found.link;
+  found.links = static_cast<ULONG>(status.st_nlink);
+  return kNoError;
+}
+
+APIRET Remove(const char* fileName) {
+  if (hostCalls.unlink(fileName) != 0) return OpenErrorCode(errno, fileName);
+  return kNoError;
+}
+
+APIRET MakePrivate(HFILE file) {
+  if (fchmod(static_cast<int>(file), S_IRUSR | S_IWUSR) != 0) return ErrorCode(errno);
+  return kNoError;
+}
+
+// The host's lock of the whole open file (flock) stands for any region: it is the only region the
+// program locks, and no read or write waits for it.
+APIRET Lock(HFILE file, ULONG /*offset*/, ULONG /*range*/, bool shared, ULONG timeout) {
+  constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
+  struct timespec start {};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (hostCalls.flock(static_cast<int>(file), (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) {
+      return kNoError;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return ErrorCode(errno);
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long waited =
+        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= timeout) return kErrorLockViolation;
+    struct timespec pause = {0, kRetryNanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+APIRET Unlock(HFILE file, ULONG /*offset*/, ULONG /*range*/) {
+  if (hostCalls.flock(static_cast<int>(file), LOCK_UN) != 0) return ErrorCode(errno);
   return kNoError;
 }
 
@@ -382,6 +440,8 @@ void Exit(ULONG result) { EndHostProcess(static_cast<int>(result)); }
 CommandLine LoadProcess(int argc, char** argv) {
   // The system has no signal for a pipe without reader: the write fails with broken pipe.
   IgnoreBrokenPipeSignal();
+  // Nor for a file that reaches the host's size limit: the disk is full there.
+  IgnoreFileSizeSignal();
   for (int fd = 0; fd < 3; ++fd) {
     if (HoldClosedStandardDescriptor(fd)) standardHandleMissing[fd] = true;
   }

@@ -1,8 +1,9 @@
 // The host calls under the OS/2 services over the Win32 API, for the Windows console program
-// talvek.exe: files by handle, handle kinds, file information, memory, the processor exceptions
-// through a vectored handler, the image start, the exit and the command line in the console's
-// code page. Supplies every host call of host.h but HandOnException. Windows error codes are the
-// control program's own for these calls, so they pass through, but for the few translated here.
+// talvek.exe: files by handle, handle kinds, file information, locks, memory, the processor
+// exceptions through a vectored handler, the image start, the exit and the command line in the
+// console's code page. Supplies every host call of host.h but HandOnException. Windows error codes
+// are the control program's own for these calls, so they pass through, but for the few translated
+// here.
 #include "platform/os2/host/host.h"
 
 #include <windows.h>
@@ -69,6 +70,12 @@ APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& fil
       CreateFileA(fileName, DesiredAccess(request), SharingOf(request.sharing), &security,
                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | LinkFlag(request), nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
+  // A device or a pipe has no file information to tell.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    opened = {.directory = false, .readOnly = false, .link = false, .special = true, .links = 1};
+    file = FileOf(handle);
+    return kNoError;
+  }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information)) {
     APIRET code = LastError();
@@ -79,6 +86,8 @@ APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& fil
   opened.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   opened.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   opened.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  opened.special = false;
+  opened.links = information.nNumberOfLinks;
   file = FileOf(handle);
   return kNoError;
 }
@@ -91,6 +100,56 @@ APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribu
                               &security, CREATE_NEW, attributes | LinkFlag(request), nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   file = FileOf(handle);
+  return kNoError;
+}
+
+APIRET Examine(const char* fileName, OpenedFile& found) {
+  DWORD attributes = GetFileAttributesA(fileName);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+  found.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  found.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  found.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  found.special = (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+  found.links = 1;
+  return kNoError;
+}
+
+APIRET Remove(const char* fileName) {
+  if (!DeleteFileA(fileName)) return LastError();
+  return kNoError;
+}
+
+APIRET MakePrivate(HFILE /*file*/) { return kNoError; }
+
+namespace {
+
+// The region of a lock, for LockFileEx and UnlockFileEx.
+OVERLAPPED RegionStart(ULONG offset) {
+  OVERLAPPED start{};
+  start.Offset = offset;
+  return start;
+}
+
+}  // namespace
+
+// LockFileEx waits without a limit or not at all: the lock is tried again until the wait is over.
+APIRET Lock(HFILE file, ULONG offset, ULONG range, bool shared, ULONG timeout) {
+  constexpr DWORD kRetryMilliseconds = 10;
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+  ULONGLONG start = GetTickCount64();
+  for (;;) {
+    OVERLAPPED region = RegionStart(offset);
+    if (LockFileEx(HostHandle(file), flags, 0, range, 0, &region)) return kNoError;
+    APIRET code = LastError();
+    if (code != kErrorLockViolation) return code;
+    if (GetTickCount64() - start >= timeout) return kErrorLockViolation;
+    Sleep(kRetryMilliseconds);
+  }
+}
+
+APIRET Unlock(HFILE file, ULONG offset, ULONG range) {
+  OVERLAPPED region = RegionStart(offset);
+  if (!UnlockFileEx(HostHandle(file), 0, range, 0, &region)) return LastError();
   return kNoError;
 }
 

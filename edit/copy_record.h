@@ -1,0 +1,21 @@
+// The record of a copy-back under way: "Talvek.$$$" beside the temporary file names the target
+// whose new text the temporary file holds, from before the copy-back begins until it is done, so
+// that a run that was ended in the middle of a copy-back can be finished by the next one.
+#pragma once
+
+#include "platform/process.h"
+
+// The record's file in the current directory, beside the temporary file.
+constexpr char kCopyRecordFile[] = "Talvek.$$$";
+
+// Writes the record that names target, whole, before it returns: the file holds a mark, the name,
+// its length, a check of both and an end mark, so that a record cut short anywhere (a run ended
+// while writing it) is never taken for one. A failure ends the program with a run-time error (a
+// record that the disk has no room for, with 101).
+void WriteCopyRecord(const char* target);
+// True when the current directory holds a whole record; target then receives the name it holds.
+// No record, or one that is not whole, gives false. A record that cannot be read ends the program
+// with a run-time error.
+bool ReadCopyRecord(char (&target)[kTextSize]);
+// Removes the record; a failure ends the program with a run-time error.
+void RemoveCopyRecord();

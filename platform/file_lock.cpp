@@ -1,0 +1,51 @@
+// Locks that keep other runs away from a file: OpenLock, OpenOrCreateLock, IsOnDisk, TakeLock,
+// ReleaseLock. Holds only system-independent code; the system is reached through layer.h.
+#include "platform/file_lock.h"
+
+#include "platform/io_failure.h"
+
+namespace {
+
+void Record(IoCode code) {
+  if (code != 0 && ioFailure == 0) ioFailure = code;
+}
+
+}  // namespace
+
+void OpenLock(FileLock& lock, const char* name, LinkRule links) {
+  ReleaseLock(lock);
+  IoCode code = SystemOpen(name, OpenAccess::ReadOnly, links, lock.handle);
+  Record(code);
+  lock.open = code == 0;
+}
+
+void OpenOrCreateLock(FileLock& lock, const char* name, LinkRule links, bool& created) {
+  ReleaseLock(lock);
+  created = false;
+  IoCode code = SystemOpenOrCreate(name, links, lock.handle, created);
+  Record(code);
+  lock.open = code == 0;
+}
+
+bool IsOnDisk(const FileLock& lock) { return lock.open && SystemIsDiskFile(lock.handle); }
+
+bool TakeLock(FileLock& lock, std::uint32_t waitMilliseconds) {
+  IoCode code = 0;
+  switch (SystemLock(lock.handle, waitMilliseconds, code)) {
+    case LockState::Held:
+      return true;
+    case LockState::Busy:
+      return false;
+    case LockState::Failed:
+      break;
+  }
+  Record(code);
+  return true;
+}
+
+void ReleaseLock(FileLock& lock) {
+  if (!lock.open) return;
+  SystemUnlock(lock.handle);
+  SystemClose(lock.handle);
+  lock.open = false;
+}

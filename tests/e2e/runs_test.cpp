@@ -1,0 +1,441 @@
+// End-to-end runs that meet other runs: runs killed at spread moments of three edits and run
+// again, which must lose nothing; two runs at once on one temporary file or one target, which
+// must not interleave; and a lock that another run does not give up.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/cases.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kCopyRecordFile[] = "Talvek.$$$";
+
+// ---- Killed runs.
+
+// Three targets of about 3 MiB each, a few KiB apart in size, each with a line of its own added.
+constexpr int kTargets = 3;
+const char* const kTargetNames[kTargets] = {"a.txt", "b.txt", "c.txt"};
+
+const std::string& Original(int target) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> made;
+    for (int k = 0; k < kTargets; ++k) {
+      std::string text;
+      for (int line = 0; text.size() < 3u * 1024 * 1024 + 4096u * static_cast<unsigned>(k);
+           ++line) {
+        text += kTargetNames[k];
+        text += " line " + std::to_string(line) + " of the target\r\n";
+      }
+      made.push_back(text);
+    }
+    return made;
+  }();
+  return texts[target];
+}
+
+std::string NewLine(int target) { return std::string("NEW ") + kTargetNames[target] + "\r\n"; }
+std::string Edited(int target) { return Original(target) + NewLine(target); }
+
+const std::string kThreeEdits = [] {
+  std::string text;
+  for (int k = 0; k < kTargets; ++k) {
+    text += std::string("FILE ") + kTargetNames[k] + " \\E NEW " + kTargetNames[k] + "\r\n";
+  }
+  return text;
+}();
+
+// Where in the run it is killed.
+enum class Moment {
+  TemporaryCopy,   // the target is being copied into the temporary file
+  CopyBackStart,   // the record of its copy-back is there, the target not yet much written
+  CopyBackMiddle,  // the target holds about half of its new text
+  Any,             // a given time after the start
+};
+
+struct Kill {
+  Moment moment;
+  int target = 0;                        // the target whose edit the moment is in
+  std::chrono::microseconds after = {};  // for Moment::Any
+};
+
+std::string KillName(const Kill& kill) {
+  switch (kill.moment) {
+    case Moment::TemporaryCopy:
+      return std::string("copy of ") + kTargetNames[kill.target] + " into the temporary file";
+    case Moment::CopyBackStart:
+      return std::string("start of the copy-back of ") + kTargetNames[kill.target];
+    case Moment::CopyBackMiddle:
+      return std::string("middle of the copy-back of ") + kTargetNames[kill.target];
+    case Moment::Any:
+      break;
+  }
+  return std::to_string(kill.after.count()) + " microseconds after the start";
+}
+
+long long SizeOf(const fs::path& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_size : -1;
+}
+
+bool Reached(const fs::path& directory, const Kill& kill, Clock::time_point start) {
+  if (kill.moment == Moment::Any) return Clock::now() - start >= kill.after;
+  long long original = static_cast<long long>(Original(kill.target).size());
+  long long edited = static_cast<long long>(Edited(kill.target).size());
+  long long temporary = SizeOf(directory / kTemporaryFile);
+  bool record = fs::exists(directory / kCopyRecordFile);
+  // The temporary file holds the whole new text of this target (sizes tell the targets apart).
+  bool holdsThisText = temporary == edited;
+  long long target = SizeOf(directory / kTargetNames[kill.target]);
+  switch (kill.moment) {
+    case Moment::TemporaryCopy:
+      for (int before = 0; before < kill.target; ++before) {
+        if (SizeOf(directory / kTargetNames[before]) !=
+            static_cast<long long>(Edited(before).size())) {
+          return false;
+        }
+      }
+      return !record && target == original && temporary > original / 5 &&
+             temporary < original * 4 / 5;
+    case Moment::CopyBackStart:
+      return record && holdsThisText;
+    case Moment::CopyBackMiddle:
+      return record && holdsThisText && target > edited * 3 / 10 && target < edited * 7 / 10;
+    case Moment::Any:
+      break;
+  }
+  return false;
+}
+
+// Finds the run in directory (the only process there) and kills it at the moment; sets killed
+// when it did. Gives up when the run is over, or after a few seconds.
+void KillWhenReached(const fs::path& directory, Kill when, std::atomic<bool>& killed) {
+  Clock::time_point start = Clock::now();
+  Clock::time_point deadline = start + std::chrono::seconds(8);
+  std::string pid;
+  while (pid.empty() && Clock::now() < deadline) {
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+      std::string name = process.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (fs::read_symlink(process.path() / "cwd", error) == directory) pid = name;
+    }
+  }
+  while (!pid.empty() && Clock::now() < deadline && fs::exists("/proc/" + pid)) {
+    if (!Reached(directory, when, start)) continue;
+    kill(std::stoi(pid), SIGKILL);
+    killed = true;
+    return;
+  }
+}
+
+// The targets as they are in directory.
+std::vector<std::string> TargetsIn(const std::map<std::string, std::string>& files) {
+  std::vector<std::string> texts;
+  for (const char* name : kTargetNames) {
+    auto found = files.find(name);
+    texts.push_back(found == files.end() ? "(missing)" : found->second);
+  }
+  return texts;
+}
+
+// One kill and the runs after it: every target is its original, its edited text, or recoverable;
+// the same command run again first finishes what is recoverable and then adds its lines to what
+// is there; a run with nothing to edit then finds nothing more to do.
+void KillAndRunAgain(const Kill& kill) {
+  SCOPED_TRACE("killed at the " + KillName(kill));
+  ScratchDir directory;
+  std::atomic<bool> killed = false;
+  std::thread killer;
+  RunSpec first = {.directory = directory.path(), .arguments = {"ADD"}};
+  first.files = {{"Talvek.CFG", kThreeEdits}, {"nothing.cfg", ""}};
+  for (int k = 0; k < kTargets; ++k) first.files.emplace(kTargetNames[k], Original(k));
+  first.setup = [&](const std::string& path) {
+    killer = std::thread(KillWhenReached, fs::canonical(path), kill, std::ref(killed));
+  };
+  RunResult killedRun = RunInScratchDir(Tested().path, first);
+  killer.join();
+  if (kill.moment != Moment::Any) {
+    ASSERT_TRUE(killed) << "the run was over before the moment";
+  }
+  if (killed) {
+    ASSERT_EQ(killedRun.signal, SIGKILL);
+  }
+  std::vector<std::string> left = TargetsIn(killedRun.files);
+
+  RunResult again =
+      RunInScratchDir(Tested().path, {.directory = directory.path(), .arguments = {"ADD"}});
+  ASSERT_TRUE(again.exited) << "ended by signal " << again.signal;
+  EXPECT_EQ(again.exitCode, 0);
+  std::string finished;
+  for (int k = 0; k < kTargets; ++k) {
+    if (again.out.starts_with(kBanner + FinishingCopy(kTargetNames[k]))) finished = kTargetNames[k];
+  }
+  std::string expectedOut = kBanner;
+  if (!finished.empty()) expectedOut += FinishingCopy(finished);
+  for (const char* name : kTargetNames) expectedOut += Editing(name);
+  EXPECT_EQ(Visible(again.out), Visible(expectedOut));
+
+  std::map<std::string, std::string> expected = {{"Talvek.CFG", kThreeEdits}, {"nothing.cfg", ""}};
+  for (int k = 0; k < kTargets; ++k) {
+    bool whole = left[k] == Original(k) || left[k] == Edited(k);
+    if (finished == kTargetNames[k]) {
+      EXPECT_EQ(killedRun.files[kTemporaryFile], Edited(k)) << "finished from what";
+    } else {
+      EXPECT_TRUE(whole) << kTargetNames[k] << " is cut, and not finished: " << left[k].size()
+                         << " bytes";
+    }
+    std::string recovered = finished == kTargetNames[k] ? Edited(k) : left[k];
+    expected[kTargetNames[k]] = recovered + NewLine(k);
+    if (k == kTargets - 1) expected[kTemporaryFile] = recovered + NewLine(k);
+  }
+  EXPECT_TRUE(again.files == expected) << "files after the run again differ";
+  for (const auto& [name, bytes] : again.files) {
+    if (expected[name] != bytes) ADD_FAILURE() << name << ": " << bytes.size() << " bytes";
+  }
+
+  RunResult nothing = RunInScratchDir(
+      Tested().path, {.directory = directory.path(), .arguments = {"-cnothing.cfg", "ADD"}});
+  EXPECT_EQ(nothing.exitCode, 0);
+  EXPECT_EQ(Visible(nothing.out), Visible(kBanner));
+  EXPECT_TRUE(nothing.files == expected);
+}
+
+// Skips the test where a kill cannot be shown; the caller returns when it did.
+void SkipWhereKillsCannotBeShown() {
+  if (Tested().host == Host::DosBox) {
+    GTEST_SKIP() << "DOSBox runs the DOS program in its own process: a kill ends DOSBox";
+  }
+}
+
+TEST(KilledRuns, AtEachMomentOfEachEditLoseNothing) {
+  SkipWhereKillsCannotBeShown();
+  if (IsSkipped()) return;
+  for (int k = 0; k < kTargets; ++k) {
+    for (Moment moment : {Moment::TemporaryCopy, Moment::CopyBackStart, Moment::CopyBackMiddle}) {
+      KillAndRunAgain({.moment = moment, .target = k});
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Kills at times spread over a whole run, as the user's Ctrl-C or a power cut would come.
+TEST(KilledRuns, AtSpreadTimesLoseNothing) {
+  SkipWhereKillsCannotBeShown();
+  if (IsSkipped()) return;
+  ScratchDir timing;
+  RunSpec whole = {.directory = timing.path(), .arguments = {"ADD"}};
+  whole.files = {{"Talvek.CFG", kThreeEdits}};
+  for (int k = 0; k < kTargets; ++k) whole.files.emplace(kTargetNames[k], Original(k));
+  Clock::time_point start = Clock::now();
+  RunResult result = RunInScratchDir(Tested().path, whole);
+  auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  ASSERT_EQ(result.exitCode, 0);
+  std::mt19937 random(20240612);
+  for (int round = 0; round < 8; ++round) {
+    std::chrono::microseconds after{random() % took.count()};
+    KillAndRunAgain({.moment = Moment::Any, .after = after});
+    if (HasFatalFailure()) return;
+  }
+}
+
+// ---- Runs at once.
+
+// The output of a run with every line that says it waits for a lock taken out; names receives
+// the names it waited for.
+std::string WithoutWaiting(const std::string& out, std::vector<std::string>& names) {
+  const std::string waiting = message::kWaitingForLock;
+  std::string rest;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    std::size_t end = out.find("\r\n", at);
+    end = end == std::string::npos ? out.size() : end + 2;
+    std::string line = out.substr(at, end - at);
+    if (line.starts_with(waiting)) {
+      names.push_back(line.substr(waiting.size(), line.size() - waiting.size() - 2));
+    } else {
+      rest += line;
+    }
+    at = end;
+  }
+  return rest;
+}
+
+struct Together {
+  std::string firstDirectory;
+  std::string secondDirectory;
+  std::vector<std::string> firstArguments;
+  std::vector<std::string> secondArguments;
+};
+
+// Starts both runs at once and waits for both.
+std::pair<RunResult, RunResult> RunTogether(const Together& runs) {
+  RunResult first;
+  RunResult second;
+  std::atomic<int> ready = 0;
+  auto run = [&](const std::string& directory, const std::vector<std::string>& arguments,
+                 RunResult& result) {
+    ++ready;
+    while (ready < 2) {
+    }
+    result = RunInScratchDir(
+        Tested().path,
+        {.directory = directory, .arguments = arguments, .timeoutMilliseconds = 30000});
+  };
+  std::thread one(run, runs.firstDirectory, runs.firstArguments, std::ref(first));
+  std::thread other(run, runs.secondDirectory, runs.secondArguments, std::ref(second));
+  one.join();
+  other.join();
+  return {first, second};
+}
+
+// A target of about 1 MiB, long enough that two runs meet.
+const std::string& MeetingTarget() {
+  static const std::string text = [] {
+    std::string made;
+    for (int line = 0; made.size() < 1024 * 1024; ++line) {
+      made += "line " + std::to_string(line) + " of the target\r\n";
+    }
+    return made;
+  }();
+  return text;
+}
+
+// Checks that a run ended with 0 and showed the banner and its announcement, with at most one
+// line of waiting, for one of the names that may be waited for.
+void ExpectRunAlongside(const RunResult& result, const std::string& target,
+                        const std::vector<std::string>& mayWaitFor) {
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+  EXPECT_EQ(result.exitCode, 0) << Visible(result.out);
+  std::vector<std::string> waited;
+  EXPECT_EQ(Visible(WithoutWaiting(result.out, waited)), Visible(Announce({target})));
+  EXPECT_LE(waited.size(), 1u);
+  for (const std::string& name : waited) {
+    EXPECT_NE(std::find(mayWaitFor.begin(), mayWaitFor.end(), name), mayWaitFor.end()) << name;
+  }
+}
+
+TEST(RunsAtOnce, OnOneTemporaryFileWithTwoTargetsDoNotInterleave) {
+  if (Tested().host == Host::DosBox) GTEST_SKIP() << "DOS runs one program at a time";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchDir directory;
+    WriteFileBytes(directory.File("a.cfg"), "FILE a.txt \\E NEW A\r\n");
+    WriteFileBytes(directory.File("b.cfg"), "FILE b.txt \\E NEW B\r\n");
+    WriteFileBytes(directory.File("a.txt"), "A " + MeetingTarget());
+    WriteFileBytes(directory.File("b.txt"), "B " + MeetingTarget());
+    auto [a, b] =
+        RunTogether({directory.path(), directory.path(), {"-ca.cfg", "ADD"}, {"-cb.cfg", "ADD"}});
+    ExpectRunAlongside(a, "a.txt", {kTemporaryFile});
+    ExpectRunAlongside(b, "b.txt", {kTemporaryFile});
+    EXPECT_TRUE(ReadFileBytes(directory.File("a.txt")) == "A " + MeetingTarget() + "NEW A\r\n");
+    EXPECT_TRUE(ReadFileBytes(directory.File("b.txt")) == "B " + MeetingTarget() + "NEW B\r\n");
+    EXPECT_FALSE(FileExists(directory.File(kCopyRecordFile)));
+    if (HasFailure()) return;
+  }
+}
+
+// Both lines are added, one after the other; the temporary files are the two runs' own.
+void ExpectBothLinesAdded(const std::string& target) {
+  std::string text = ReadFileBytes(target);
+  EXPECT_TRUE(text == MeetingTarget() + "NEW 1\r\nNEW 2\r\n" ||
+              text == MeetingTarget() + "NEW 2\r\nNEW 1\r\n")
+      << text.size() << " bytes, ending "
+      << Visible(text.substr(text.size() > 40 ? text.size() - 40 : 0));
+}
+
+TEST(RunsAtOnce, OnOneTargetFromTwoDirectoriesDoNotInterleave) {
+  if (Tested().host == Host::DosBox) GTEST_SKIP() << "DOS runs one program at a time";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchDir shared;
+    ScratchDir one;
+    ScratchDir other;
+    std::string target = shared.File("t.txt");
+    WriteFileBytes(target, MeetingTarget());
+    WriteFileBytes(one.File("Talvek.CFG"), "FILE " + target + " \\E NEW 1\r\n");
+    WriteFileBytes(other.File("Talvek.CFG"), "FILE " + target + " \\E NEW 2\r\n");
+    auto [first, second] = RunTogether({one.path(), other.path(), {"ADD"}, {"ADD"}});
+    ExpectRunAlongside(first, target, {target});
+    ExpectRunAlongside(second, target, {target});
+    ExpectBothLinesAdded(target);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(RunsAtOnce, OnOneTargetInOneDirectoryDoNotInterleave) {
+  if (Tested().host == Host::DosBox) GTEST_SKIP() << "DOS runs one program at a time";
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ScratchDir directory;
+    WriteFileBytes(directory.File("t.txt"), MeetingTarget());
+    WriteFileBytes(directory.File("1.cfg"), "FILE t.txt \\E NEW 1\r\n");
+    WriteFileBytes(directory.File("2.cfg"), "FILE t.txt \\E NEW 2\r\n");
+    auto [first, second] =
+        RunTogether({directory.path(), directory.path(), {"-c1.cfg", "ADD"}, {"-c2.cfg", "ADD"}});
+    ExpectRunAlongside(first, "t.txt", {kTemporaryFile, "t.txt"});
+    ExpectRunAlongside(second, "t.txt", {kTemporaryFile, "t.txt"});
+    ExpectBothLinesAdded(directory.File("t.txt"));
+    if (HasFailure()) return;
+  }
+}
+
+// ---- A lock that is not given up.
+
+// The temporary file's lock is held by another process for longer than a run waits: the run says
+// once that it waits, and after 60 seconds ends with 255, having changed nothing.
+TEST(Locks, HeldLongerThanARunWaitsEndTheRunWith255) {
+  if (Tested().host == Host::DosBox) GTEST_SKIP() << "DOS runs one program at a time";
+  ScratchDir directory;
+  WriteFileBytes(directory.File("Talvek.CFG"), "FILE t.txt \\E NEW\r\n");
+  WriteFileBytes(directory.File("t.txt"), "A\r\n");
+  WriteFileBytes(directory.File(kTemporaryFile), "OLD\r\n");
+  // The host's locks that the programs take: the whole file's (flock) for the stand-ins, and the
+  // region beyond its end, where Wine's server locks what a Windows program locks.
+  int held = open(directory.File(kTemporaryFile).c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  struct flock region {};
+  region.l_type = F_WRLCK;
+  region.l_whence = SEEK_SET;
+  region.l_start = 0x7FFFFFFE;
+  region.l_len = 1;
+  ASSERT_EQ(fcntl(held, F_SETLK, &region), 0);
+  Clock::time_point start = Clock::now();
+  RunResult result = RunInScratchDir(
+      Tested().path,
+      {.directory = directory.path(), .arguments = {"ADD"}, .timeoutMilliseconds = 90000});
+  auto took = Clock::now() - start;
+  close(held);
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(Visible(result.out),
+            Visible(kBanner + std::string(message::kWaitingForLock) + kTemporaryFile + "\r\n" +
+                    message::kStillLocked + kTemporaryFile + "\r\n"));
+  EXPECT_GE(took, std::chrono::seconds(60));
+  EXPECT_LT(took, std::chrono::seconds(75));
+  std::map<std::string, std::string> unchanged = {
+      {"Talvek.CFG", "FILE t.txt \\E NEW\r\n"}, {"t.txt", "A\r\n"}, {kTemporaryFile, "OLD\r\n"}};
+  EXPECT_EQ(result.files, unchanged);
+}
+
+}  // namespace
