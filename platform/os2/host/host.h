@@ -52,7 +52,8 @@ struct CommandLine {
 };
 
 // False for a handle that cannot be one of the host's open files (a standard handle the process
-// was started without); every call below takes only handles for which this is true.
+// was started without); every call below but Read and Write, which answer kErrorInvalidHandle
+// for such a handle themselves, takes only handles for which this is true.
 bool Usable(HFILE file);
 
 // Opens an existing file as it is, without truncating it, and tells what it opened. The open does

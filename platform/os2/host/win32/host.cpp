@@ -171,6 +171,7 @@ APIRET Close(HFILE file) {
 }
 
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  if (!Usable(file)) return kErrorInvalidHandle;
   DWORD got = 0;
   if (!ReadFile(HostHandle(file), buffer, count, &got, nullptr)) {
     DWORD error = GetLastError();
@@ -183,6 +184,7 @@ APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
 }
 
 APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
+  if (!Usable(file)) return kErrorInvalidHandle;
   DWORD taken = 0;
   if (WriteFile(HostHandle(file), bytes, count, &taken, nullptr)) {
     put = taken;
