@@ -7,8 +7,9 @@
 // HandOnException to the hosts. Nothing here names a host.
 #include "platform/os2/host/services.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <initializer_list>
 
 #include "platform/os2/host/host.h"
 
@@ -248,7 +249,8 @@ void NoteImageStart() {
   imageStartKnown = true;
 }
 
-std::vector<char> argumentString;
+// The argument string, once the loader has built it.
+char* argumentString = nullptr;
 
 }  // namespace
 
@@ -279,14 +281,22 @@ void DosExit(ULONG /*action*/, ULONG result) { host::Exit(result); }
 void LoadProgram(int argc, char** argv) {
   NoteImageStart();
   host::CommandLine line = host::LoadProcess(argc, argv);
-  argumentString.assign(line.name.begin(), line.name.end());
-  argumentString.push_back('\0');
-  argumentString.insert(argumentString.end(), line.arguments.begin(), line.arguments.end());
-  argumentString.push_back('\0');
-  argumentString.push_back('\0');
+  std::size_t nameSize = std::strlen(line.name) + 1;
+  std::size_t argumentsSize = std::strlen(line.arguments) + 1;
+  // The name, NUL, the arguments, NUL, NUL; without memory for it, the name alone.
+  char* whole = static_cast<char*>(std::malloc(nameSize + argumentsSize + 1));
+  if (whole == nullptr) {
+    static char nameless[3] = {};
+    argumentString = nameless;
+    return;
+  }
+  std::memcpy(whole, line.name, nameSize);
+  std::memcpy(whole + nameSize, line.arguments, argumentsSize);
+  whole[nameSize + argumentsSize] = '\0';
+  argumentString = whole;
 }
 
-const char* ArgumentString() { return argumentString.empty() ? nullptr : argumentString.data(); }
+const char* ArgumentString() { return argumentString; }
 
 ULONG ImageOffset(const void* address) {
   NoteImageStart();

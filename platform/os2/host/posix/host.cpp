@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -465,13 +466,20 @@ CommandLine LoadProcess(int argc, char** argv) {
   for (int fd = 0; fd < 3; ++fd) {
     if (HoldClosedStandardDescriptor(fd)) standardHandleMissing[fd] = true;
   }
-  CommandLine line;
-  if (argc > 0 && argv[0] != nullptr) line.name = argv[0];
+  // The arguments joined by single blanks, in memory that the process keeps.
+  std::size_t length = 0;
+  for (int i = 1; i < argc; ++i) length += std::strlen(argv[i]) + 1;
+  char* arguments = static_cast<char*>(std::malloc(length + 1));
+  if (arguments == nullptr) return {"", ""};
+  char* next = arguments;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) line.arguments += ' ';
-    line.arguments += argv[i];
+    if (i > 1) *next++ = ' ';
+    std::size_t size = std::strlen(argv[i]);
+    std::memcpy(next, argv[i], size);
+    next += size;
   }
-  return line;
+  *next = '\0';
+  return {argc > 0 && argv[0] != nullptr ? argv[0] : "", arguments};
 }
 
 }  // namespace os2::host
