@@ -139,6 +139,14 @@ bool StopsAfter(const LineTest& test, TextStream& source, const char* text, std:
   return Takes(test, text, length) && test.stopsAfter(source, text, length, test.context);
 }
 
+// The number of characters at the start of the waiting characters (the rest of the buffer)
+// before the first CR or 1Ah among them. A 1Ah can only be the last of them.
+std::size_t RunBeforeLineEnd(const unsigned char* run, std::size_t waiting) {
+  const void* lineEnd = std::memchr(run, '\r', waiting);
+  if (lineEnd != nullptr) return static_cast<const unsigned char*>(lineEnd) - run;
+  return run[waiting - 1] == kEndOfText ? waiting - 1 : waiting;
+}
+
 void CloseIfOpen(TextStream& stream) {
   if (stream.mode != StreamMode::Closed) CloseText(stream);
 }
