@@ -210,9 +210,13 @@ ErrorCode DeleteFile(const char* name) {
   return CallDos(registers);
 }
 
-ErrorCode LockRegion(Handle handle, std::uint32_t offset, std::uint32_t length) {
+namespace {
+
+// INT 21h AH=5Ch with the function in AL: 00h locks, 01h unlocks the region.
+ErrorCode LockCall(std::uint16_t function, Handle handle, std::uint32_t offset,
+                   std::uint32_t length) {
   Registers registers;
-  registers.ax = 0x5C00;
+  registers.ax = function;
   registers.bx = handle;
   registers.cx = static_cast<std::uint16_t>(offset >> 16);
   registers.dx = static_cast<std::uint16_t>(offset);
@@ -221,15 +225,14 @@ ErrorCode LockRegion(Handle handle, std::uint32_t offset, std::uint32_t length) 
   return CallDos(registers);
 }
 
+}  // namespace
+
+ErrorCode LockRegion(Handle handle, std::uint32_t offset, std::uint32_t length) {
+  return LockCall(0x5C00, handle, offset, length);
+}
+
 ErrorCode UnlockRegion(Handle handle, std::uint32_t offset, std::uint32_t length) {
-  Registers registers;
-  registers.ax = 0x5C01;
-  registers.bx = handle;
-  registers.cx = static_cast<std::uint16_t>(offset >> 16);
-  registers.dx = static_cast<std::uint16_t>(offset);
-  registers.si = static_cast<std::uint16_t>(length >> 16);
-  registers.di = static_cast<std::uint16_t>(length);
-  return CallDos(registers);
+  return LockCall(0x5C01, handle, offset, length);
 }
 
 TimeOfDay GetTime() {
