@@ -104,6 +104,22 @@ void FinishInterruptedCopy() {
   ReleaseLock(lock);
 }
 
+// A temporary file that is there is locked first, and a copy-back that an earlier run left
+// unfinished is finished before anything else; one that another run makes meanwhile is locked as
+// well. Without the temporary file it was written for, a record cannot be finished. Kept out of
+// line: its buffer is not on the stack while the targets are edited.
+[[gnu::noinline]] void FinishBeforeEditing() {
+  char target[kTextSize];
+  bool there = OpenTemporaryLock();
+  if (!there && ReadCopyRecord(target)) there = OpenTemporaryLock();
+  if (there) {
+    WaitForLock(temporaryLock, kTemporaryFile);
+    FinishInterruptedCopy();
+  } else if (ReadCopyRecord(target)) {
+    CopyFailed(target, kCopySourceNotOpened);
+  }
+}
+
 // Copies lines of target to the temporary file, every byte of each: with untilMatch up to and
 // including the first line that matches the pattern, otherwise up to the end.
 void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, bool untilMatch) {
@@ -121,18 +137,7 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
 }  // namespace
 
 void EditAllFiles() {
-  // A temporary file that is there is locked first, and a copy-back that an earlier run left
-  // unfinished is finished before anything else; one that another run makes meanwhile is locked
-  // as well. Without the temporary file it was written for, a record cannot be finished.
-  char target[kTextSize];
-  bool there = OpenTemporaryLock();
-  if (!there && ReadCopyRecord(target)) there = OpenTemporaryLock();
-  if (there) {
-    WaitForLock(temporaryLock, kTemporaryFile);
-    FinishInterruptedCopy();
-  } else if (ReadCopyRecord(target)) {
-    CopyFailed(target, kCopySourceNotOpened);
-  }
+  FinishBeforeEditing();
   files.VisitInOrder([](const FileEntry& entry) { EditFile(entry); });
 }
 
