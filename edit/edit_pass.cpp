@@ -117,6 +117,31 @@ void FinishInterruptedCopy() {
   ReleaseLock(lock);
 }
 
+// A temporary file that is there is locked first, and a copy-back that an earlier run left
+// unfinished is finished before anything else; one that another run makes meanwhile is locked as
+// well. Without the temporary file it was written for, a record cannot be finished. Kept out of
+// line: its buffer is not on the stack while the targets are edited.
+[[gnu::noinline]] void FinishBeforeEditing() {
+  char target[kTextSize];
+  bool there = OpenTemporaryLock();
+  if (!there && ReadCopyRecord(target)) there = OpenTemporaryLock();
+  if (there) {
+    WaitForLock(temporaryLock, kTemporaryFile);
+    FinishInterruptedCopy();
+  } else if (ReadCopyRecord(target)) {
+    CopyFailed(target, kCopySourceNotOpened);
+  }
+}
+
+// A dry run locks nothing and finishes nothing: it names a copy-back that an earlier run left
+// unfinished, or refuses it as a real run would. Out of line for the same reason.
+[[gnu::noinline]] void NameUnfinishedCopy() {
+  char target[kTextSize];
+  if (!ReadCopyRecord(target)) return;
+  if (!TemporaryFileThere()) CopyFailed(target, kCopySourceNotOpened);
+  NamePendingCopy(target);
+}
+
 // Copies lines of target to the temporary file, every byte of each: with untilMatch up to and
 // including the first line that matches the pattern, otherwise up to the end.
 void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, bool untilMatch) {
@@ -131,26 +156,10 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
 }  // namespace
 
 void EditAllFiles() {
-  // A temporary file that is there is locked first, and a copy-back that an earlier run left
-  // unfinished is finished before anything else; one that another run makes meanwhile is locked
-  // as well. Without the temporary file it was written for, a record cannot be finished. A dry run
-  // locks nothing and names the copy-back.
-  char target[kTextSize];
   if (editOptions.dryRun) {
-    if (ReadCopyRecord(target)) {
-      if (!TemporaryFileThere()) CopyFailed(target, kCopySourceNotOpened);
-      NamePendingCopy(target);
-    }
-    files.VisitInOrder([](const FileEntry& entry) { EditFile(entry); });
-    return;
-  }
-  bool there = OpenTemporaryLock();
-  if (!there && ReadCopyRecord(target)) there = OpenTemporaryLock();
-  if (there) {
-    WaitForLock(temporaryLock, kTemporaryFile);
-    FinishInterruptedCopy();
-  } else if (ReadCopyRecord(target)) {
-    CopyFailed(target, kCopySourceNotOpened);
+    NameUnfinishedCopy();
+  } else {
+    FinishBeforeEditing();
   }
   files.VisitInOrder([](const FileEntry& entry) { EditFile(entry); });
 }

@@ -171,6 +171,32 @@ TEST(DosLayerFiles, WriteThroughForCharacterDevicesOnly) {
   close(fifoWriter);
 }
 
+// A DOS without SHARE answers the lock call as an invalid function: it locks nothing and runs one
+// program at a time, so the run goes on. A lock that another program holds is waited for, then
+// given up as busy; any other failure is one.
+TEST(DosLayerFiles, LockWhereDosLocksNothingIsHeld) {
+  ScratchDir scratch(true);
+  WriteFileBytes("file.txt", "x");
+  FileHandle handle = 0;
+  ASSERT_EQ(SystemOpen("file.txt", OpenAccess::ReadOnly, LinkRule::Follow, handle), 0);
+  struct Case {
+    int error;
+    LockState state;
+    IoCode code;
+  };
+  for (Case c : {Case{ENOLCK, LockState::Held, 0}, Case{EWOULDBLOCK, LockState::Busy, 0},
+                 Case{EBADF, LockState::Failed, 6}}) {
+    ScopedHostFaults faults;
+    faults.flock().failAt = 1;
+    faults.flock().repeat = true;
+    faults.flock().error = c.error;
+    IoCode code = -1;
+    EXPECT_EQ(SystemLock(handle, 100, code), c.state) << c.error;
+    EXPECT_EQ(code, c.code) << c.error;
+  }
+  EXPECT_EQ(SystemClose(handle), 0);
+}
+
 TEST(DosLayerFiles, StampHasTheDateInTheHighWord) {
   ScopedTimeZone zone("XYZ-2");  // two hours ahead of universal time
   ScratchDir scratch(true);

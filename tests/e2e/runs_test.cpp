@@ -280,6 +280,51 @@ TEST(KilledRuns, AtSpreadTimesLoseNothing) {
   }
 }
 
+// A run killed at the start of the copy-back of b.txt leaves its record; the next run meets a
+// file-size limit while it finishes that copy-back: it fails as a failed copy-back does, says
+// that Talvek.TMP holds the new text, and leaves the record, so that a run without the limit
+// finishes it.
+TEST(KilledRuns, FinishingThatMeetsAFileSizeLimitFailsAsACopyBackDoes) {
+  SkipWhereKillsCannotBeShown();
+  if (IsSkipped()) return;
+  if (Tested().host == Host::Wine) GTEST_SKIP() << kWineHasNoFullDisk;
+  ScratchDir directory;
+  std::atomic<bool> killed = false;
+  std::thread killer;
+  RunSpec first = {
+      .directory = directory.path(), .arguments = {"ADD"}, .timeoutMilliseconds = 120000};
+  first.files = {{"Talvek.CFG", kThreeEdits}, {"nothing.cfg", ""}};
+  for (int k = 0; k < kTargets; ++k) first.files.emplace(kTargetNames[k], Original(k));
+  first.setup = [&](const std::string& path) {
+    killer = std::thread(KillWhenReached, fs::canonical(path),
+                         Kill{.moment = Moment::CopyBackStart, .target = 1}, std::ref(killed));
+  };
+  RunInScratchDir(Tested().path, first);
+  killer.join();
+  ASSERT_TRUE(killed) << "the run was over before the moment";
+
+  constexpr rlim_t kLimit = 1024 * 1024;
+  RunResult limited = RunInScratchDir(Tested().path, {.directory = directory.path(),
+                                                      .arguments = {"-cnothing.cfg", "ADD"},
+                                                      .fileSizeLimit = kLimit});
+  ASSERT_TRUE(limited.exited) << "ended by signal " << limited.signal;
+  EXPECT_EQ(limited.exitCode, 255);
+  EXPECT_EQ(Visible(limited.out),
+            Visible(kBanner + FinishingCopy("b.txt") + NotCopied("b.txt") + NewTextKept("b.txt")));
+  EXPECT_EQ(limited.files["b.txt"].size(), kLimit);
+  EXPECT_TRUE(limited.files[kTemporaryFile] == Edited(1));
+  EXPECT_EQ(limited.files.count(kCopyRecordFile), 1u);
+
+  RunResult free = RunInScratchDir(
+      Tested().path, {.directory = directory.path(), .arguments = {"-cnothing.cfg", "ADD"}});
+  EXPECT_EQ(free.exitCode, 0);
+  EXPECT_EQ(Visible(free.out), Visible(kBanner + FinishingCopy("b.txt")));
+  EXPECT_TRUE(free.files["a.txt"] == Edited(0));
+  EXPECT_TRUE(free.files["b.txt"] == Edited(1));
+  EXPECT_TRUE(free.files["c.txt"] == Original(2));
+  EXPECT_EQ(free.files.count(kCopyRecordFile), 0u);
+}
+
 // ---- Runs at once.
 
 // The output of a run with every line that says it waits for a lock taken out; names receives
