@@ -1,58 +1,76 @@
 #!/usr/bin/env bash
-# Benchmark of the program of every system (talvek-dos, ...): wall time, peak resident memory and
-# system calls of an edit, side by side with GNU sed -i doing the same insertion and with the floor
-# of the 128-byte rule (talvek-floor), printed as one table per run, followed by the targets and
+# Benchmark of the program of every system (talvek-dos, ...), printed as tables, then the bars and
 # whether each is met, and the size of the DOS program TALVEK.COM (build-dos/, built when it can
-# be; the line is left out when it cannot).
+# be; the line is left out when it cannot):
 #
-#   bench/run.sh [--quick] [--runs N] [--build-dir DIR] [--work-dir DIR]
+# - instructions (callgrind) of whole runs on 4 MiB targets, per byte of the target, and of the
+#   layers' read and write paths per call;
+# - wall time, processor time, peak resident memory and system calls of an edit of 4 KiB to
+#   256 MiB, side by side with GNU sed -i doing the same insertion and with the floor of the
+#   128-byte rule (talvek-floor), in interleaved rounds;
+# - the fixed cost of a target: system calls and time per target of one run over many 4 KiB
+#   targets, against one sed -i run over the same files;
+# - the typical installation run (5 targets of 4 KiB) against five sed -i runs.
 #
-# --quick      small targets (4 KiB, 1 MiB) and one timed run: only checks that everything works.
-# --runs N     timed rounds (default 9): every program runs once per round; the table shows medians.
+#   bench/run.sh [--quick | --instructions] [--runs N] [--build-dir DIR] [--work-dir DIR]
+#
+# --quick      what does not vary from run to run, for CI: the edited bytes and the system calls
+#              (4 KiB and 1 MiB targets, 50 targets for the fixed cost), no instruction counts,
+#              one timed round whose times are not judged.
+# --instructions  only the instruction counts (about a minute).
+# --runs N     timed rounds (default 15): every subject runs once per round; the tables show the
+#              medians of the per-round times and ratios, and the spread of the ratios.
 # --build-dir  where the programs are built in Release (default build-bench in the project root).
-# --work-dir   where targets are generated and edited (default a fresh directory under $TMPDIR,
-#              removed at the end; a given one is kept).
+# --work-dir   where targets are generated and edited (default a fresh directory in the build
+#              directory, so on the project's file system, removed at the end; a given one is kept).
 #
-# Needs cmake, a C++ compiler, GNU sed, /usr/bin/time and strace (Debian: time strace); system
-# calls are counted with perf instead where perf can count them (much faster on large targets).
-# The exit code is not 0 only when the benchmark itself breaks (build, a failed run, an edited
-# file that is not what it must be); a missed target is reported in the table, not in the exit
-# code.
+# Needs cmake, a C++ compiler, GNU sed, /usr/bin/time, strace (Debian: time strace) and, but in the
+# quick mode, valgrind. System calls are counted with perf where perf can count them (much faster on
+# large targets), otherwise with strace; the breakdown of the calls per target always with strace.
+# To keep other work on the machine out of the times, pin the whole run: taskset -c 4-7 bench/run.sh.
+#
+# The exit code is not 0 when the benchmark itself breaks (build, a failed run, an edited file that
+# is not what it must be) or when a count that does not vary misses its bar (system calls per
+# target, system calls that grow with the target); a missed time or instruction bar is reported in
+# the output, not in the exit code.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/../.ci/lib.sh
 source "$(dirname "$0")/../.ci/lib.sh"
 
 root=$talvek_root
 quick=0
-runs=9
+count_instructions=1
+measure_runs=1
+runs=15
 build="$root/build-bench"
 work=""
 while (($#)); do
   case $1 in
-    --quick) quick=1 runs=1 ;;
+    --quick) quick=1 runs=1 count_instructions=0 ;;
+    --instructions) measure_runs=0 ;;
     --runs) runs=$2 && shift ;;
     --build-dir) build=$2 && shift ;;
     --work-dir) work=$2 && shift ;;
-    *) echo "usage: bench/run.sh [--quick] [--runs N] [--build-dir DIR] [--work-dir DIR]" >&2
+    *) echo "usage: bench/run.sh [--quick | --instructions] [--runs N] [--build-dir DIR]" \
+         "[--work-dir DIR]" >&2
        exit 2 ;;
   esac
   shift
 done
-((runs >= 1)) || { echo "run.sh: --runs needs a number of at least 1" >&2; exit 2; }
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs needs a number of at least 1" >&2; exit 2; }
 
 fail() {
   echo "run.sh: $*" >&2
   exit 1
 }
-for tool in cmake sed /usr/bin/time awk cmp; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (Debian: apt-get install time)"
+for tool in cmake sed /usr/bin/time awk cmp strace; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (Debian: apt-get install time strace)"
 done
+((!count_instructions)) || command -v valgrind >/dev/null || fail "valgrind is missing (Debian: valgrind)"
 if perf stat -x, -e raw_syscalls:sys_enter -o /dev/null true >/dev/null 2>&1; then
   counter=perf
-elif command -v strace >/dev/null; then
-  counter=strace
 else
-  fail "strace is missing (Debian: apt-get install strace)"
+  counter=strace
 fi
 
 # Memory is measured with address-space randomisation off where the host allows it: the pages of
@@ -69,18 +87,18 @@ floor="$build/bench-floor/talvek-floor"
 build_dos >/dev/null 2>&1 || echo "TALVEK.COM cannot be built here" >&2
 
 if [[ -z $work ]]; then
-  work=$(mktemp -d "${TMPDIR:-/tmp}/talvek-bench.XXXXXX")
+  work=$(mktemp -d "$build/bench-work.XXXXXX")
   trap 'rm -rf "$work"' EXIT
 fi
 mkdir -p "$work/pristine" "$work/run" "$work/measure"
 run="$work/run"
 
 # ---------------------------------------------------------------------------------------------
-# Targets: CR LF text of exactly size bytes, lines of 15 to 65 bytes, with the marker line either
-# in the middle or as the last line. The expected file is the target with the new line after the
-# marker.
+# Targets: CR LF text of exactly size bytes, lines of 15 to 65 bytes, with the marker line after
+# the tenth line (start), in the middle or as the last line. The expected file is the target with
+# the new line after the marker.
 
-# GenerateTarget size marker middle|last newline target expected
+# GenerateTarget size marker start|middle|last newline target expected
 GenerateTarget() {
   size=$1 marker=$2 where=$3 add=$4 target=$5 expected=$6 awk '
     function emit(text) {
@@ -100,7 +118,7 @@ GenerateTarget() {
       body = "C:\\TOOLS\\BIN;C:\\DOS;C:\\WINDOWS;D:\\UTIL;E:\\PROGRAMME\\WERKZEUG\\BIN;F:\\X"
       tail = where == "last" ? length(marker) + 2 : 0
       while (size - n - tail > 80) {
-        if (where == "middle" && !placed && n >= size / 2) mark()
+        if (!placed && (where == "middle" && n >= size / 2 || where == "start" && k == 10)) mark()
         emit(sprintf("SET V%07d=%s", ++k, substr(body, 1, int(rand() * 51))))
       }
       filler = sprintf("SET V%07d=", ++k)
@@ -109,6 +127,13 @@ GenerateTarget() {
       if (!placed) mark()
       if (n != size) { print "generated " n " bytes instead of " size > "/dev/stderr"; exit 1 }
     }'
+}
+
+# GenerateLongLine size newline target expected: one line of size bytes with its CR LF; the new
+# line follows it.
+GenerateLongLine() {
+  { head -c $(($1 - 2)) /dev/zero | tr '\0' 'L'; printf '\r\n'; } >"$3"
+  { cat "$3"; printf '%s\r\n' "$2"; } >"$4"
 }
 
 readonly kLine='SET TOOLS=C:\TOOLS'
@@ -134,7 +159,40 @@ RunCommand() {
       else
         strace -f -c -o "$work/measure/$count" "$@" >/dev/null
       fi ;;
+    breakdown) ((++count)); strace -f -c -o "$work/measure/$count" "$@" >/dev/null ;;
+    instructions)
+      ((++count))
+      valgrind --tool=callgrind --callgrind-out-file="$work/measure/$count" \
+        --compress-strings=no --compress-pos=no "$@" >/dev/null 2>"$work/measure/valgrind.log" ;;
   esac
+}
+
+# Run subject: one whole run of the subject.
+Run() {
+  if [[ $1 == Subject* ]]; then "$1"; else RunCommand "$build/$1" ADD; fi
+}
+
+# Measure subject mode: one run in that mode; the files it writes are in $work/measure.
+Measure() {
+  rm -f "$work/measure"/*
+  mode=$2
+  Run "$1"
+  local status=$?
+  mode=plain
+  return $status
+}
+
+# The system calls that the last Measure counted: perf's "count,,raw_syscalls:sys_enter,..." or
+# the "total" line of strace -c.
+CountedCalls() {
+  awk -F'[, ]+' '/raw_syscalls:sys_enter/ { sum += $1 } $NF == "total" { sum += $4 }
+    END { print sum + 0 }' "$work/measure"/*
+}
+
+# The last breakdown as "name count" lines, one per kind of call (strace -c).
+CountedKinds() {
+  awk '$1 ~ /^[0-9.]+$/ && $NF != "total" { n[$NF] += $4 } END { for (k in n) print k, n[k] }' \
+    "$work/measure"/*
 }
 
 # One target, t.txt, restored from the pristine copy of the current case; no temporary file.
@@ -145,11 +203,6 @@ PrepareSingle() {
     >"$run/Talvek.CFG"
 }
 CheckSingle() { cmp -s "$run/t.txt" "$work/pristine/$case_file.expected"; }
-
-# Run subject: one whole run of the subject.
-Run() {
-  if [[ $1 == Subject* ]]; then "$1"; else RunCommand "$build/$1" ADD; fi
-}
 
 SubjectFloor() { RunCommand "$floor" t.txt Talvek.TMP "$kLine"; }
 SubjectSed() { RunCommand sed -i "$case_sed" t.txt; }
@@ -180,52 +233,82 @@ SubjectSedTypical() {
   done
 }
 
+# The fixed cost of a target: many targets of 4 KiB (the same text, the marker in the middle), one
+# FILE line each, in one run; sed -i edits the same files in one run as the reference.
+PrepareMany() {
+  rm -f "$run"/*
+  local i source="$work/pristine/many$many"
+  if [[ ! -d $source ]]; then
+    mkdir "$source"
+    for ((i = 1; i <= many; ++i)); do cp "$work/pristine/fixed" "$source/$(printf 'f%05d.txt' "$i")"; done
+  fi
+  cp "$source"/* "$run/"
+  {
+    printf 'CONST DIR C:\\TOOLS\r\n'
+    for ((i = 1; i <= many; ++i)); do printf 'FILE f%05d.txt SECTION=FIXED SET TOOLS=[DIR]\r\n' "$i"; done
+  } >"$run/Talvek.CFG"
+}
+CheckMany() {
+  local i
+  for ((i = 1; i <= many; ++i)); do
+    cmp -s "$run/$(printf 'f%05d.txt' "$i")" "$work/pristine/fixed.expected" || return 1
+  done
+}
+SubjectSedMany() { RunCommand sed -i "0,/^SECTION=FIXED\r\$/s//&\n$kLineSed\r/" f*.txt; }
+# CountMany subject: the calls of a run over $many targets by kind ("name count"), with strace.
+CountMany() {
+  PrepareMany
+  Measure "$1" breakdown || fail "fixed cost: $1 failed"
+  CheckMany || fail "fixed cost: $1 did not produce the expected files"
+  CountedKinds
+}
+
 # ---------------------------------------------------------------------------------------------
 # Measuring. Results go into the associative arrays below, keyed by "case|subject".
 
-declare -A wall cpu wallRatio cpuRatio memory calls
+declare -A wall cpu wallRatio cpuRatio ratioLow ratioHigh memory calls
 # The quotient of two numbers, 0 when the second is 0.
 Quotient() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > 0 ? a / b : 0) }'; }
 Median() {
-  sort -n | awk '{ v[NR] = $1 }
+  sort -g | awk '{ v[NR] = $1 }
     END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+Lowest() { sort -g | head -1; }
+Highest() { sort -g | tail -1; }
+# Figures as the tables show them.
+Ms() { awk -v us="$1" 'BEGIN { printf "%.2f", us / 1000 }'; }
+WholeMs() { awk -v us="$1" 'BEGIN { printf "%.0f", us / 1000 }'; }
+Fixed2() { awk -v x="$1" 'BEGIN { printf "%.2f", x }'; }
+Fixed1() { awk -v x="$1" 'BEGIN { printf "%.1f", x }'; }
+PerMiB() { awk -v c="$1" -v s="$2" 'BEGIN { printf "%.0f", c * 1048576 / s }'; }
+Signed() { if (($1 >= 0)); then echo "+$1"; else echo "$1"; fi; }
 
 # MeasureCase key prepare check reference subject...: checks every subject's result once, then
 # measures memory and system calls once each, then times runs rounds. In a round every subject
 # runs once, in an order that turns from round to round, and each time is also taken as a ratio
 # to the reference's time of the same round: the ratio columns are the medians of these ratios,
 # which a passing load on the machine (it slows one round as a whole) moves far less than the
-# times themselves. Wall time comes from the shell's clock (read without starting a process),
-# processor time (user and system, of every process of the run) from the shell's time keyword.
-# Each timed run starts after sync, so that no write-back of an earlier run's files falls into
-# it.
+# times themselves; their lowest and highest are the spread. Wall time comes from the shell's
+# clock (read without starting a process), processor time (user and system, of every process of
+# the run) from the shell's time keyword. Each timed run starts after sync, so that no write-back
+# of an earlier run's files falls into it.
 MeasureCase() {
   local key=$1 prepare=$2 check=$3 reference=$4 subject
   shift 4
   local subjects=("$@")
   for subject in "${subjects[@]}"; do
     $prepare
-    mode=plain
     Run "$subject" || fail "$key: $subject failed"
     $check || fail "$key: $subject did not produce the expected file"
 
     $prepare
-    rm -f "$work/measure"/*
-    mode=memory
-    Run "$subject" || fail "$key: $subject failed when measuring memory"
+    Measure "$subject" memory || fail "$key: $subject failed when measuring memory"
     memory[$key|$subject]=$(cat "$work/measure"/* | sort -n | tail -1)
 
     $prepare
-    rm -f "$work/measure"/*
-    mode=calls
-    Run "$subject" || fail "$key: $subject failed when counting system calls"
-    # perf: "count,,raw_syscalls:sys_enter,..."; strace -c: "100.00 seconds usecs calls ... total"
-    calls[$key|$subject]=$(awk -F'[, ]+' '
-      /raw_syscalls:sys_enter/ { sum += $1 } $NF == "total" { sum += $4 } END { print sum }' \
-      "$work/measure"/*)
+    Measure "$subject" calls || fail "$key: $subject failed when counting system calls"
+    calls[$key|$subject]=$(CountedCalls)
   done
-  mode=plain
   local round turn start end TIMEFORMAT='%3U %3S'
   local -A times=() processor=() roundTime=() roundProcessor=() wallRatios=() cpuRatios=()
   for ((round = 0; round < runs; ++round)); do
@@ -248,11 +331,35 @@ MeasureCase() {
     done
   done
   for subject in "${subjects[@]}"; do
-    wall[$key|$subject]=$(printf '%s\n' ${times[$subject]} | Median)
-    cpu[$key|$subject]=$(printf '%s\n' ${processor[$subject]} | Median)
-    wallRatio[$key|$subject]=$(printf '%s\n' ${wallRatios[$subject]} | Median)
-    cpuRatio[$key|$subject]=$(printf '%s\n' ${cpuRatios[$subject]} | Median)
+    # shellcheck disable=SC2086 # the lists are words
+    {
+      wall[$key|$subject]=$(printf '%s\n' ${times[$subject]} | Median)
+      cpu[$key|$subject]=$(printf '%s\n' ${processor[$subject]} | Median)
+      wallRatio[$key|$subject]=$(printf '%s\n' ${wallRatios[$subject]} | Median)
+      ratioLow[$key|$subject]=$(printf '%s\n' ${wallRatios[$subject]} | Lowest)
+      ratioHigh[$key|$subject]=$(printf '%s\n' ${wallRatios[$subject]} | Highest)
+      cpuRatio[$key|$subject]=$(printf '%s\n' ${cpuRatios[$subject]} | Median)
+    }
   done
+}
+
+# Instructions of one callgrind run: the whole run, and the layers' read and write paths (calls of
+# SystemRead and SystemWrite, inclusive, less the host's own read and write functions that they
+# reach). Prints: total readCalls readPath writeCalls writePath.
+CountedInstructions() {
+  awk '
+    /^(summary|totals):/ { if (!total) total = $2 }
+    /^cfn=/ { callee = substr($0, 5); next }
+    /^calls=/ { split(substr($0, 7), c, " "); called = c[1]; cost = 1; next }
+    cost {
+      cost = 0
+      if (index(callee, "SystemRead(") == 1) { readCost += $2; readCalls += called }
+      else if (index(callee, "SystemWrite(") == 1) { writeCost += $2; writeCalls += called }
+      else if (callee ~ /^(read|__libc_read|__read)$/) hostRead += $2
+      else if (callee ~ /^(write|__libc_write|__write)$/) hostWrite += $2
+    }
+    END { print total + 0, readCalls + 0, readCost - hostRead, writeCalls + 0, writeCost - hostWrite }
+  ' "$work/measure"/[0-9]*
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -260,9 +367,12 @@ MeasureCase() {
 
 if ((quick)); then
   sizes=(4096 1048576)
+  many=50
 else
-  sizes=(4096 1048576 67108864)
+  sizes=(4096 1048576 67108864 268435456)
+  many=1000
 fi
+readonly kInstructionSize=4194304
 SizeName() {
   if (($1 >= 1048576)); then echo "$(($1 / 1048576)) MiB"; else echo "$(($1 / 1024)) KiB"; fi
 }
@@ -277,9 +387,42 @@ for ((i = 1; i <= kTypicalCount; ++i)); do
   GenerateTarget 4096 "SECTION=TOOLS$i" middle "SET TOOLS$i=C:\\TOOLS" \
     "$work/pristine/typical$i" "$work/pristine/typical$i.expected"
 done
+GenerateTarget 4096 SECTION=FIXED middle "$kLine" "$work/pristine/fixed" \
+  "$work/pristine/fixed.expected"
+if ((count_instructions)); then
+  GenerateTarget "$kInstructionSize" LASTLINE=START start "$kLine" "$work/pristine/i-start" \
+    "$work/pristine/i-start.expected"
+  GenerateTarget "$kInstructionSize" LASTLINE=END last "$kLine" "$work/pristine/i-last" \
+    "$work/pristine/i-last.expected"
+  GenerateLongLine "$kInstructionSize" "$kLine" "$work/pristine/i-long" \
+    "$work/pristine/i-long.expected"
+fi
+
+# Instructions, 4 MiB: the case's target, its pattern, its name.
+instruction_cases=("i-start LASTLINE=START" "i-last LASTLINE=END" "i-last \\E" "i-long LASTLINE=END")
+declare -A instruction_name=([0]="after a line near the start" [1]="after the last line"
+                             [2]="end marker" [3]="one long line")
+declare -A instructions readCalls readPath writeCalls writePath
+if ((count_instructions)); then
+  for program in "${talvek_programs[@]}"; do
+    for index in "${!instruction_cases[@]}"; do
+      echo "counting instructions: $program, 4 MiB, ${instruction_name[$index]}" >&2
+      read -r case_file case_pattern <<<"${instruction_cases[$index]}"
+      PrepareSingle
+      Measure "$program" instructions || fail "$program failed under callgrind"
+      CheckSingle || fail "$program did not produce the expected file under callgrind"
+      read -r "instructions[$index|$program]" "readCalls[$index|$program]" \
+        "readPath[$index|$program]" "writeCalls[$index|$program]" "writePath[$index|$program]" \
+        < <(CountedInstructions)
+    done
+  done
+fi
 
 single_subjects=("${talvek_programs[@]}" SubjectSed SubjectFloor)
 patterns=(last end)
+many_subjects=("${talvek_programs[@]}" SubjectSedMany)
+declare -A perTarget kinds
+((measure_runs)) || sizes=()
 for size in "${sizes[@]}"; do
   for pattern in "${patterns[@]}"; do
     echo "measuring $(SizeName "$size"), pattern $pattern" >&2
@@ -294,29 +437,52 @@ for size in "${sizes[@]}"; do
     MeasureCase "$size $pattern" PrepareSingle CheckSingle SubjectFloor "${single_subjects[@]}"
   done
 done
-echo "measuring the typical installation run" >&2
-MeasureCase typical PrepareTypical CheckTypical SubjectSedTypical \
-  "${talvek_programs[@]}" SubjectSedTypical
+
+# The fixed cost of a target and the typical installation run.
+MeasureFixedCostAndTypical() {
+  echo "measuring the fixed cost of a target ($many targets of 4 KiB)" >&2
+  for subject in "${many_subjects[@]}"; do
+    # The calls of one target: those of the whole run less those of a run over one target, over
+    # the targets beyond the first (whose temporary file does not exist yet).
+    targets=$many
+    many=1
+    first=$(CountMany "$subject")
+    many=$targets
+    summary=""
+    while read -r name number; do
+      before=$(awk -v name="$name" '$1 == name { print $2 }' <<<"$first")
+      share=$(Quotient $((number - ${before:-0})) $((many - 1)))
+      [[ $(Fixed1 "$share") == 0.0 ]] || summary+="$name $(Fixed1 "$share"), "
+    done < <(CountMany "$subject" | sort -k2,2nr -k1,1)
+    kinds[$subject]=${summary%, }
+    firstCalls=$(awk '{ n += $2 } END { print n }' <<<"$first")
+    perTarget[$subject]=$(Quotient $(($(CountedCalls) - firstCalls)) $((many - 1)))
+  done
+  MeasureCase fixed PrepareMany CheckMany SubjectSedMany "${many_subjects[@]}"
+
+  echo "measuring the typical installation run" >&2
+  MeasureCase typical PrepareTypical CheckTypical SubjectSedTypical \
+    "${talvek_programs[@]}" SubjectSedTypical
+}
+((!measure_runs)) || MeasureFixedCostAndTypical
 
 # ---------------------------------------------------------------------------------------------
-# The table.
+# The tables.
 
-# A program's label is its name.
+# A subject's label is the program's name.
 declare -A label=([SubjectSed]="sed -i" [SubjectFloor]="floor (128/2048)"
-                  [SubjectSedTypical]="sed -i, 5 runs")
-Ms() { awk -v us="$1" 'BEGIN { printf "%.2f", us / 1000 }'; }
-WholeMs() { awk -v us="$1" 'BEGIN { printf "%.0f", us / 1000 }'; }
-Fixed2() { awk -v x="$1" 'BEGIN { printf "%.2f", x }'; }
-PerMiB() { awk -v c="$1" -v s="$2" 'BEGIN { printf "%.0f", c * 1048576 / s }'; }
-Signed() { if (($1 >= 0)); then echo "+$1"; else echo "$1"; fi; }
+                  [SubjectSedTypical]="sed -i, 5 runs" [SubjectSedMany]="sed -i, one run")
 CaseName() {
   echo "$(SizeName "${1% *}"), $([[ ${1#* } == last ]] && echo "last line" || echo "end marker")"
 }
+AtMost() { awk -v x="$1" -v bar="$2" 'BEGIN { exit !(x <= bar + 1e-9) }'; }
+Verdict() { if AtMost "$1" "$2"; then echo met; else echo MISSED; fi; }
 
-# Row name bytes key subject reference: one line of the table.
+# Row name bytes key subject reference: one line of the table of times.
 Row() {
   local k="$3|$4" ref="$3|$5"
   echo "| $1 | ${label[$4]:-$4} | $(Ms "${wall[$k]}") | $(Fixed2 "${wallRatio[$k]}") |" \
+    "$(Fixed2 "${ratioLow[$k]}")-$(Fixed2 "${ratioHigh[$k]}") |" \
     "$(WholeMs "${cpu[$k]}") | $(Fixed2 "${cpuRatio[$k]}") |" \
     "${memory[$k]} | ${calls[$k]} | $(PerMiB "${calls[$k]}" "$2") |" \
     "$(Signed $((${calls[$k]} - ${calls[$ref]}))) |"
@@ -326,68 +492,166 @@ model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null 
 system=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME" || uname -s)
 filesystem=$(findmnt -no FSTYPE -T "$work" 2>/dev/null || stat -f -c %T "$work" 2>/dev/null ||
   echo unknown)
+allowed=$(awk '/^Cpus_allowed_list/ { print $2 }' /proc/self/status 2>/dev/null || true)
+pinning="not pinned"
+if [[ -n $allowed && $allowed != "0-$(($(nproc --all) - 1))" ]]; then pinning="pinned to CPUs $allowed"; fi
 echo
-echo "Machine: ${model:-unknown CPU}, $(nproc) CPUs, $system, Linux $(uname -r);"
-echo "$(c++ --version | head -1), Release build; targets on $filesystem;" \
-  "$runs timed round(s), medians."
-echo
-echo "| case | program | wall ms | x ref | CPU ms | x ref | peak RSS KiB | syscalls |" \
-  "syscalls/MiB | calls - ref |"
-echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
-for size in "${sizes[@]}"; do
-  for pattern in "${patterns[@]}"; do
-    for subject in "${single_subjects[@]}"; do
-      Row "$(CaseName "$size $pattern")" "$size" "$size $pattern" "$subject" SubjectFloor
+echo "Machine: ${model:-unknown CPU}, $(nproc --all) CPUs, $system, Linux $(uname -r);"
+echo "$(c++ --version | head -1), Release build; targets on $filesystem; $pinning;"
+if ((measure_runs)); then
+  echo "$runs timed round(s), medians; system calls counted with $counter."
+fi
+
+if ((count_instructions)); then
+  echo
+  echo "Instructions (callgrind) of the whole run, 4 MiB target:"
+  echo
+  echo "| case | program | instructions | per byte |"
+  echo "|---|---|---:|---:|"
+  for index in "${!instruction_cases[@]}"; do
+    for program in "${talvek_programs[@]}"; do
+      n=${instructions[$index|$program]}
+      echo "| ${instruction_name[$index]} | $program | $n |" \
+        "$(Fixed2 "$(Quotient "$n" "$kInstructionSize")") |"
     done
   done
-done
-for subject in "${talvek_programs[@]}" SubjectSedTypical; do
-  Row "5 targets of 4 KiB" $((kTypicalCount * 4096)) typical "$subject" SubjectSedTypical
-done
-echo
-layout="off"
-((${#fixed_layout[@]})) || layout="on (setarch -R refused), so it varies from run to run"
-echo "ref: the floor for one edit, the five sed -i runs for the 5 targets. x ref: the median over"
-echo "the rounds of the time divided by the reference's time in the same round. CPU: user and"
-echo "system time of the run's processes, in whole ms. calls - ref: system calls beyond the"
-echo "reference's, counted with $counter. Peak RSS measured with address-space randomisation"
-echo "$layout."
+  echo
+  echo "The layers' read and write paths (SystemRead and SystemWrite with everything they call, less"
+  echo "the host's own read and write functions), over the four runs:"
+  echo
+  echo "| program | reads | instructions per read | writes | instructions per write |"
+  echo "|---|---:|---:|---:|---:|"
+  declare -A readPerCall writePerCall
+  for program in "${talvek_programs[@]}"; do
+    reads=0 readCost=0 writes=0 writeCost=0
+    for index in "${!instruction_cases[@]}"; do
+      ((reads += ${readCalls[$index|$program]}, readCost += ${readPath[$index|$program]})) || true
+      ((writes += ${writeCalls[$index|$program]}, writeCost += ${writePath[$index|$program]})) || true
+    done
+    readPerCall[$program]=$(Quotient "$readCost" "$reads")
+    writePerCall[$program]=$(Quotient "$writeCost" "$writes")
+    echo "| $program | $reads | $(Fixed1 "${readPerCall[$program]}") | $writes |" \
+      "$(Fixed1 "${writePerCall[$program]}") |"
+  done
+fi
+
+# The tables of the timed runs.
+PrintRunTables() {
+  echo
+  echo "Edits of one target:"
+  echo
+  echo "| case | program | wall ms | x ref | spread | CPU ms | x ref | peak RSS KiB | syscalls |" \
+    "syscalls/MiB | calls - ref |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for size in "${sizes[@]}"; do
+    for pattern in "${patterns[@]}"; do
+      for subject in "${single_subjects[@]}"; do
+        Row "$(CaseName "$size $pattern")" "$size" "$size $pattern" "$subject" SubjectFloor
+      done
+    done
+  done
+  for subject in "${talvek_programs[@]}" SubjectSedTypical; do
+    Row "5 targets of 4 KiB" $((kTypicalCount * 4096)) typical "$subject" SubjectSedTypical
+  done
+  echo
+  layout="off"
+  ((${#fixed_layout[@]})) || layout="on (setarch -R refused), so it varies from run to run"
+  echo "ref: the floor for one edit, the five sed -i runs for the 5 targets. x ref: the median over"
+  echo "the rounds of the time divided by the reference's time in the same round; spread: the lowest"
+  echo "and the highest of these ratios. CPU: user and system time of the run's processes, in whole"
+  echo "ms. calls - ref: system calls beyond the reference's. Peak RSS measured with address-space"
+  echo "randomisation $layout."
+
+  echo
+  echo "The fixed cost of a target ($many targets of 4 KiB in one run, on $filesystem):"
+  echo
+  echo "| program | wall ms per target | x ref | spread | CPU ms per target | syscalls per target |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  for subject in "${many_subjects[@]}"; do
+    k="fixed|$subject"
+    echo "| ${label[$subject]:-$subject} | $(Fixed2 "$(Quotient "${wall[$k]}" $((many * 1000)))") |" \
+      "$(Fixed2 "${wallRatio[$k]}") | $(Fixed2 "${ratioLow[$k]}")-$(Fixed2 "${ratioHigh[$k]}") |" \
+      "$(Fixed2 "$(Quotient "${cpu[$k]}" $((many * 1000)))") | $(Fixed1 "${perTarget[$subject]}") |"
+  done
+  echo
+  echo "ref: one sed -i run over the same files. Time per target: the run's median time over the"
+  echo "number of targets. System calls per target: those of the run less those of a run over one"
+  echo "target, over the targets beyond the first (counted with strace), by kind:"
+  echo
+  for subject in "${many_subjects[@]}"; do
+    echo "- ${label[$subject]:-$subject}: ${kinds[$subject]}"
+  done
+}
+((!measure_runs)) || PrintRunTables
 
 # ---------------------------------------------------------------------------------------------
-# The targets, each a ratio of this run.
+# The bars. What does not vary (bytes, system calls) fails the run when it is missed; the rest is
+# reported.
 
-small=${sizes[0]}
-large=${sizes[-1]}
-Verdict() { if awk -v ok="$1" 'BEGIN { exit !ok }'; then echo met; else echo MISSED; fi; }
+# System calls per target at most: the reads and writes of a 4 KiB target (33 reads and 33
+# writes of 128 bytes, 4 reads and 3 writes of the copy-back's blocks), the announcement, and the
+# calls around them.
+declare -A kMaxCallsPerTarget=([talvek-dos]=101 [talvek-os2]=103)
+readonly kMaxInstructionsPerByte=3
+readonly kMaxInstructionsPerCall=40
+readonly kMaxFloorRatio=1.08
+readonly kMaxTypicalRatio=0.3
+
+missed=0
 echo
-echo "Targets ($(SizeName "$large") against $(SizeName "$small")):"
+echo "Bars:"
 echo
-for subject in "${talvek_programs[@]}"; do
-  program=$subject
-  growth=$((${memory["$large last|$subject"]} - ${memory["$small last|$subject"]}))
-  echo "- $program, memory: peak RSS at $(SizeName "$large") $(Signed "$growth") KiB over" \
-    "$(SizeName "$small") (at most +64): $(Verdict $((growth <= 64)))"
-  for pattern in "${patterns[@]}"; do
-    time=${wall["$large $pattern|$subject"]}
-    ratio=$(Fixed2 "${wallRatio["$large $pattern|$subject"]}")
-    processor=$(Fixed2 "${cpuRatio["$large $pattern|$subject"]}")
-    echo "- $program, time, $(CaseName "$large $pattern"): $(Ms "$time") ms = $ratio x floor" \
-      "(at most 1.15; CPU $processor x floor):" \
-      "$(Verdict "$(awk -v r="$ratio" 'BEGIN { print r <= 1.15 }')")"
-  done
+for program in "${talvek_programs[@]}"; do
+  if ((count_instructions)); then
+    worst=0
+    for index in "${!instruction_cases[@]}"; do
+      perByte=$(Quotient "${instructions[$index|$program]}" "$kInstructionSize")
+      AtMost "$perByte" "$worst" || worst=$perByte
+    done
+    echo "- $program, instructions: at most $(Fixed2 "$worst") per byte of a 4 MiB target" \
+      "(at most $kMaxInstructionsPerByte): $(Verdict "$worst" "$kMaxInstructionsPerByte")"
+    worst=$(awk -v r="${readPerCall[$program]}" -v w="${writePerCall[$program]}" \
+      'BEGIN { print (r > w ? r : w) }')
+    echo "- $program, layer: $(Fixed1 "${readPerCall[$program]}") instructions per read," \
+      "$(Fixed1 "${writePerCall[$program]}") per write (at most $kMaxInstructionsPerCall):" \
+      "$(Verdict "$worst" "$kMaxInstructionsPerCall")"
+  fi
+  ((measure_runs)) || continue
+  small=${sizes[0]}
+  large=${sizes[-1]}
+  if ((!quick)); then
+    for size in "${sizes[@]}"; do
+      ((size >= 67108864)) || continue
+      for pattern in "${patterns[@]}"; do
+        k="$size $pattern|$program"
+        echo "- $program, time, $(CaseName "$size $pattern"): $(Fixed2 "${wallRatio[$k]}") x floor" \
+          "(rounds $(Fixed2 "${ratioLow[$k]}") to $(Fixed2 "${ratioHigh[$k]}"), CPU" \
+          "$(Fixed2 "${cpuRatio[$k]}") x; at most $kMaxFloorRatio):" \
+          "$(Verdict "${wallRatio[$k]}" "$kMaxFloorRatio")"
+      done
+    done
+    ratio=${wallRatio["typical|$program"]}
+    echo "- $program, typical run: $(Ms "${wall["typical|$program"]}") ms = $(Fixed2 "$ratio") x" \
+      "the 5 sed -i runs (at most $kMaxTypicalRatio): $(Verdict "$ratio" "$kMaxTypicalRatio")"
+    growth=$((${memory["$large last|$program"]} - ${memory["$small last|$program"]}))
+    echo "- $program, memory: peak RSS at $(SizeName "$large") $(Signed "$growth") KiB over" \
+      "$(SizeName "$small") (at most +64): $(Verdict "$growth" 64)"
+  fi
   # No call per line: what a program makes beyond the floor is the same at every size.
-  extra_small=$((${calls["$small last|$subject"]} - ${calls["$small last|SubjectFloor"]}))
-  extra_large=$((${calls["$large last|$subject"]} - ${calls["$large last|SubjectFloor"]}))
-  echo "- $program, system calls: floor $(Signed "$extra_large") at $(SizeName "$large")," \
-    "floor $(Signed "$extra_small") at $(SizeName "$small") (the same constant, within 4):" \
-    "$(Verdict $((extra_large - extra_small <= 4)))"
-  time=${wall["typical|$subject"]}
-  ratio=$(Fixed2 "${wallRatio["typical|$subject"]}")
-  echo "- $program, typical run: $(Ms "$time") ms = $ratio x the 5 sed -i runs (at most 0.5):" \
-    "$(Verdict "$(awk -v r="$ratio" 'BEGIN { print r <= 0.5 }')")"
+  extra_small=$((${calls["$small last|$program"]} - ${calls["$small last|SubjectFloor"]}))
+  extra_large=$((${calls["$large last|$program"]} - ${calls["$large last|SubjectFloor"]}))
+  verdict=$(Verdict $((extra_large - extra_small)) 0)
+  [[ $verdict == met ]] || missed=1
+  echo "- $program, system calls per MiB: the floor's (floor $(Signed "$extra_large") at" \
+    "$(SizeName "$large"), floor $(Signed "$extra_small") at $(SizeName "$small")): $verdict"
+  verdict=$(Verdict "${perTarget[$program]}" "${kMaxCallsPerTarget[$program]}")
+  [[ $verdict == met ]] || missed=1
+  echo "- $program, system calls per target: $(Fixed1 "${perTarget[$program]}")" \
+    "(at most ${kMaxCallsPerTarget[$program]}): $verdict"
 done
 com=$talvek_dos_build/TALVEK.COM
 if [[ -f $com ]]; then
   com_size=$(stat -c %s "$com")
-  echo "- TALVEK.COM, size: $com_size bytes (at most 32768): $(Verdict $((com_size <= 32768)))"
+  echo "- TALVEK.COM, size: $com_size bytes (at most 32768): $(Verdict "$com_size" 32768)"
 fi
+if ((missed)); then fail "a system-call count missed its bar"; fi

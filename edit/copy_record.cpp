@@ -4,10 +4,10 @@
 #include "edit/copy_record.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "platform/block_file.h"
 #include "platform/io_failure.h"
+#include "platform/text_memory.h"
 
 namespace {
 
@@ -18,6 +18,13 @@ constexpr IoCode kFailureNotFound = 2;
 constexpr IoCode kFailureDiskFull = 101;
 // The mark, a name of 255 characters, and the rest: less than this.
 constexpr std::size_t kRecordRoom = 320;
+
+bool SameBytes(const char* first, const char* second, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (first[i] != second[i]) return false;
+  }
+  return true;
+}
 
 // CRC-16 with the polynomial 1021h, starting from FFFFh.
 std::uint16_t Check(const char* bytes, std::size_t count) {
@@ -87,7 +94,7 @@ bool ReadCopyRecord(char (&target)[kTextSize]) {
   CheckIo();
 
   // Whole only when it is exactly the record of the name it holds.
-  if (length <= kMarkLength || std::memcmp(found, kMark, kMarkLength) != 0) return false;
+  if (length <= kMarkLength || !SameBytes(found, kMark, kMarkLength)) return false;
   const char* name = found + kMarkLength;
   const char* nameEnd = static_cast<const char*>(std::memchr(name, '\r', length - kMarkLength));
   if (nameEnd == nullptr) return false;
@@ -98,7 +105,7 @@ bool ReadCopyRecord(char (&target)[kTextSize]) {
   target[nameLength] = '\0';
   if (std::strlen(target) != nameLength) return false;
   std::size_t expectedLength = BuildRecord(target, expected);
-  bool whole = expectedLength == length && std::memcmp(expected, found, length) == 0;
+  bool whole = expectedLength == length && SameBytes(expected, found, length);
   if (!whole) target[0] = '\0';
   return whole;
 }

@@ -121,14 +121,11 @@ void FinishInterruptedCopy() {
 // including the first line that matches the pattern, otherwise up to the end.
 void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, bool untilMatch) {
   char line[kTextSize];
-  for (;;) {
-    bool atEnd = AtEnd(target);
-    CheckIo();
-    if (atEnd) return;
-    CopyLine(target, temporary, line, kTextSize - 1);
-    CheckIo();
-    if (untilMatch && LineMatches(target, line, pattern)) return;
-  }
+  // The end marker matches the last line: a copy to the end puts the new line in the same place.
+  LineTest test = MatchTest(pattern);
+  bool toMatch = untilMatch && !IsEndMarker(pattern);
+  CopyLinesUntil(target, temporary, line, kTextSize - 1, toMatch ? &test : nullptr);
+  CheckIo();
 }
 
 }  // namespace

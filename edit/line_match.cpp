@@ -1,6 +1,8 @@
 // Line matching against a pattern of TAB-separated segments, or the end marker: LineMatches,
-// IsEndMarker.
+// MatchTest, IsEndMarker.
 #include "edit/line_match.h"
+
+#include <cstddef>
 
 #include "config/text_scan.h"
 #include "platform/process.h"
@@ -9,6 +11,42 @@
 namespace {
 
 constexpr char kEndMarker = '\x1A';
+constexpr char kCaseBit = 0x20;  // the bit in which a letter A to Z differs from a to z
+
+bool IsLetter(char character) {
+  char lower = static_cast<char>(character | kCaseBit);
+  return lower >= 'a' && lower <= 'z';
+}
+
+// Equal under the case rule: the same byte, or a letter a to z and the same letter A to Z.
+bool SameCharacter(char left, char right) {
+  return left == right || ((left ^ right) == kCaseBit && IsLetter(left));
+}
+
+// The line of length characters (as a text it ends at its first NUL) against the pattern, in one
+// pass with a cursor in each: a TAB moves the line cursor past the blanks there, every other
+// pattern character must equal the next line character, and both must end together, so that the
+// last segment reaches to the end of the line. The end marker asks whether target is at its end.
+bool Matches(TextStream& target, const char* line, std::size_t length, const void* context) {
+  const char* next = context == nullptr ? "" : static_cast<const char*>(context);
+  if (IsEndMarker(next)) {
+    bool atEnd = AtEnd(target);
+    CheckIo();
+    return atEnd;
+  }
+  const char* cursor = line;
+  const char* end = line + length;
+  for (; *next != '\0'; ++next) {
+    if (*next == '\t') {
+      while (cursor < end && IsBlank(*cursor)) ++cursor;
+    } else if (cursor < end && SameCharacter(*cursor, *next)) {
+      ++cursor;
+    } else {
+      return false;  // also at a NUL of the line: no pattern character is NUL
+    }
+  }
+  return cursor == end || *cursor == '\0';
+}
 
 }  // namespace
 
@@ -17,20 +55,18 @@ bool IsEndMarker(const char* pattern) {
 }
 
 bool LineMatches(TextStream& target, const char* line, const char* pattern) {
-  if (pattern == nullptr) pattern = "";
-  if (IsEndMarker(pattern)) {
-    bool atEnd = AtEnd(target);
-    CheckIo();
-    return atEnd;
+  return Matches(target, line, std::strlen(line), pattern);
+}
+
+LineTest MatchTest(const char* pattern) {
+  LineTest test{Matches, pattern, false, {}};
+  // A pattern that begins with a character other than TAB matches only lines that begin with
+  // that character, in either case if it is a letter; the end marker looks at the target instead.
+  char first = pattern == nullptr ? '\0' : pattern[0];
+  if (first != '\0' && first != '\t' && !IsEndMarker(pattern)) {
+    test.byFirstCharacter = true;
+    test.firstCharacters[0] = first;
+    test.firstCharacters[1] = IsLetter(first) ? static_cast<char>(first ^ kCaseBit) : first;
   }
-  const char* cursor = line;
-  const char* segment = pattern;
-  for (const char* tab = std::strchr(segment, '\t'); tab != nullptr;
-       segment = tab + 1, tab = std::strchr(segment, '\t')) {
-    for (; segment < tab; ++segment, ++cursor) {
-      if (*cursor == '\0' || UpperCase(*cursor) != UpperCase(*segment)) return false;
-    }
-    while (IsBlank(*cursor)) ++cursor;
-  }
-  return SameTextIgnoringCase(cursor, segment);
+  return test;
 }

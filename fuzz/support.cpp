@@ -12,8 +12,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/posix/host_calls.h"
 #include "platform/io_failure.h"
+#include "platform/posix/host_calls.h"
 #include "platform/text_stream.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 extern "C" {
 void* memcpy(void* destination, const void* source, std::size_t count) noexcept;
+void* memmove(void* destination, const void* source, std::size_t count) noexcept;
 void* memchr(const void* bytes, int value, std::size_t count) noexcept;
 char* strchr(const char* text, int character) noexcept;
 int strcmp(const char* first, const char* second) noexcept;
@@ -17,6 +18,7 @@ std::size_t strlen(const char* text) noexcept;
 namespace std {
 using ::memchr;
 using ::memcpy;
+using ::memmove;
 using ::strchr;
 using ::strcmp;
 using ::strcpy;

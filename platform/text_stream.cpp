@@ -33,14 +33,17 @@ bool ReadPiece(TextStream& stream) {
   if (stream.ended || ioFailure != 0) return false;
   std::uint32_t done = 0;
   IoCode code = SystemRead(stream.handle, stream.buffer, kStreamBufferSize, done);
-  if (code != 0) done = 0;
+  stream.position = 0;
+  if (code != 0 || done == 0) {
+    if (code != 0) ioFailure = code;
+    stream.end = 0;
+    stream.ended = true;
+    return false;
+  }
   const void* textEnd = std::memchr(stream.buffer, kEndOfText, done);
   if (textEnd != nullptr) done = static_cast<const unsigned char*>(textEnd) - stream.buffer + 1;
-  stream.position = 0;
   stream.end = static_cast<std::uint16_t>(done);
-  Record(code);
-  if (stream.end == 0) stream.ended = true;
-  return stream.end > 0;
+  return true;
 }
 
 // True when a character waits at the buffer position, reading a new piece if the buffer is used
@@ -84,21 +87,56 @@ void Put(TextStream& stream, unsigned char character) {
   if (stream.position == kStreamBufferSize) WriteOut(stream);
 }
 
-// Appends count characters as Put does one by one: every buffer that fills is written out at
-// once. What follows a failed write is dropped.
+// Appends count characters, at most a buffer's worth, as Put does one by one: a buffer that fills
+// is written out at once. What follows a failed write is dropped.
 void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
+  if (ioFailure != 0) return;
   std::size_t room = kStreamBufferSize - stream.position;
-  while (count >= room && ioFailure == 0) {
-    std::memcpy(stream.buffer + stream.position, characters, room);
+  if (count >= room) {
+    // memmove, not memcpy: for the rest of the buffer the compiler would copy in its own loop,
+    // where the library's copy takes a few instructions.
+    std::memmove(stream.buffer + stream.position, characters, room);
     stream.position = kStreamBufferSize;
     WriteOut(stream);
+    if (ioFailure != 0) return;
     characters += room;
     count -= room;
-    room = kStreamBufferSize;
   }
-  if (ioFailure != 0) return;
   std::memcpy(stream.buffer + stream.position, characters, count);
   stream.position = static_cast<std::uint16_t>(stream.position + count);
+}
+
+// Appends to line, which holds count characters, as many of length characters as fit within
+// limit; returns the new count.
+std::size_t Keep(char* line, std::size_t count, std::size_t limit, const unsigned char* characters,
+                 std::size_t length) {
+  std::size_t kept = length < limit - count ? length : limit - count;
+  std::memcpy(line + count, characters, kept);
+  return count + kept;
+}
+
+// The test with which CopyLine copies one line: it keeps the line, terminated, in the room that
+// the context names, and stops.
+struct LineRoom {
+  char* line;
+};
+bool KeepAndStop(TextStream&, const char* text, std::size_t length, const void* context) {
+  char* line = static_cast<const LineRoom*>(context)->line;
+  std::memmove(line, text, length);  // text may already be there
+  line[length] = '\0';
+  return true;
+}
+
+// Whether test asks stopsAfter about a line of length characters at text: not when the first
+// character rules the line out.
+inline bool Takes(const LineTest& test, const char* text, std::size_t length) {
+  return !test.byFirstCharacter ||
+         (length > 0 && (text[0] == test.firstCharacters[0] || text[0] == test.firstCharacters[1]));
+}
+
+// The answer of test about a line of length characters at text.
+bool StopsAfter(const LineTest& test, TextStream& source, const char* text, std::size_t length) {
+  return Takes(test, text, length) && test.stopsAfter(source, text, length, test.context);
 }
 
 // The number of characters at the start of the waiting characters (the rest of the buffer)
@@ -157,6 +195,9 @@ bool IsDiskFile(const TextStream& stream) {
 }
 
 bool AtEnd(TextStream& stream) {
+  if (stream.position < stream.end && stream.mode == StreamMode::Reading && ioFailure == 0) {
+    return stream.buffer[stream.position] == kEndOfText;
+  }
   if (!ReadyForReading(stream)) return true;
   return !CharacterWaits(stream) || stream.buffer[stream.position] == kEndOfText;
 }
@@ -183,29 +224,126 @@ void ReadLine(TextStream& stream, char* buffer, std::size_t limit) {
 }
 
 void CopyLine(TextStream& source, TextStream& destination, char* line, std::size_t limit) {
+  line[0] = '\0';
+  if (ReadyForReading(source) && ReadyForWriting(destination) && !AtEnd(source)) {
+    LineRoom room{line};
+    LineTest keep{KeepAndStop, &room, false, {}};
+    CopyLinesUntil(source, destination, line, limit, &keep);
+    return;
+  }
+  WriteLineEnd(destination);
+}
+
+bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std::size_t limit,
+                    const LineTest* test) {
+  if (AtEnd(source) || !ReadyForWriting(destination)) return false;
+  // The copied characters from run up to the position have not yet been put to destination. They
+  // go over together before a read refills the buffer and, when lines are tested, before the
+  // test of a line that fills destination's buffer, so that the writes, the reads and the tests
+  // come in the order of a copy line by line.
+  const unsigned char* run = source.buffer + source.position;
+  // For the test, a line that does not lie whole in the buffer is put together in line, unless
+  // its first character already rules it out.
   std::size_t count = 0;
-  if (ReadyForReading(source) && ReadyForWriting(destination)) {
-    // The line goes over in runs, each what waits in the buffer before the line end or 1Ah.
-    while (CharacterWaits(source)) {
-      const unsigned char* run = source.buffer + source.position;
-      std::size_t waiting = source.end - source.position;
-      std::size_t length = RunBeforeLineEnd(run, waiting);
-      std::size_t kept = length < limit - count ? length : limit - count;
-      std::memcpy(line + count, run, kept);
-      count += kept;
-      PutRun(destination, run, length);
-      source.position = static_cast<std::uint16_t>(source.position + length);
-      if (length == waiting) continue;
-      // The line end: CR, with the LF right after it; a 1Ah stays where it is.
-      if (run[length] == '\r') {
-        ++source.position;
-        if (CharacterWaits(source) && source.buffer[source.position] == '\n') ++source.position;
+  bool continued = false;  // the line at the position began in an earlier piece
+  bool kept = false;       // and is put together in line
+  for (;;) {
+    // A character waits here: the start of a line, or the rest of one begun in the last piece.
+    const unsigned char* next = source.buffer + source.position;
+    const unsigned char* end = source.buffer + source.end;
+    const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(next, '\r', end - next));
+    // Lines that end in CR LF with more of the buffer behind them than its last character (the
+    // only place of a 1Ah): their line ends go over with the run, and their tests read nothing.
+    if (!destination.writeThrough) {
+      while (lineEnd != nullptr && lineEnd + 3 < end && lineEnd[1] == '\n') {
+        const unsigned char* after = lineEnd + 2;
+        if (test != nullptr) {
+          const char* text = reinterpret_cast<const char*>(next);
+          std::size_t length = lineEnd - next;
+          bool asked = true;
+          if (continued) {
+            if (kept) count = Keep(line, count, limit, next, length);
+            text = line;
+            length = count;
+            asked = kept;
+            count = 0;
+            continued = false;
+          } else if (length > limit) {
+            length = limit;
+          }
+          if (asked && Takes(*test, text, length)) {
+            if (static_cast<std::size_t>(after - run) >= kStreamBufferSize - destination.position) {
+              PutRun(destination, run, after - run);
+              run = after;
+              if (ioFailure != 0) return false;
+            }
+            source.position = static_cast<std::uint16_t>(after - source.buffer);
+            if (test->stopsAfter(source, text, length, test->context)) {
+              PutRun(destination, run, after - run);
+              return true;
+            }
+          }
+        }
+        next = after;
+        lineEnd = static_cast<const unsigned char*>(std::memchr(next, '\r', end - next));
       }
-      break;
+      source.position = static_cast<std::uint16_t>(next - source.buffer);
+    }
+    if (lineEnd == nullptr) {
+      // The line goes on in the next piece, or ends with the text: at a 1Ah (which can only be the
+      // buffer's last character), or where no piece follows.
+      const unsigned char* textEnd = end[-1] == kEndOfText ? end - 1 : end;
+      if (!continued) {
+        std::size_t length = textEnd - next;
+        kept = test != nullptr &&
+               Takes(*test, reinterpret_cast<const char*>(next), length < limit ? length : limit);
+      }
+      if (kept) count = Keep(line, count, limit, next, textEnd - next);
+      PutRun(destination, run, textEnd - run);
+      source.position = static_cast<std::uint16_t>(textEnd - source.buffer);
+      if (textEnd == end && ReadPiece(source)) {
+        run = source.buffer;
+        continued = true;
+        continue;
+      }
+      WriteLineEnd(destination);
+      return ioFailure == 0 && kept && StopsAfter(*test, source, line, count);
+    }
+    bool asked = test != nullptr && (!continued || kept);
+    if (asked) count = Keep(line, count, limit, next, lineEnd - next);
+    if (lineEnd + 1 < end && lineEnd[1] == '\n' && !destination.writeThrough) {
+      // CR LF at the end of the buffer or before its 1Ah: the line end goes over with the run.
+      source.position = static_cast<std::uint16_t>(lineEnd + 2 - source.buffer);
+    } else {
+      // CR alone, or CR as the last character with its LF (if any) in the next piece, or a stream
+      // written through: the line end is written as WriteLineEnd writes it.
+      PutRun(destination, run, lineEnd - run);
+      source.position = static_cast<std::uint16_t>(lineEnd + 1 - source.buffer);
+      if (CharacterWaits(source) && source.buffer[source.position] == '\n') ++source.position;
+      WriteLineEnd(destination);
+      run = source.buffer + source.position;
+    }
+    if (ioFailure != 0) return false;
+    continued = false;
+    if (asked) {
+      PutRun(destination, run, source.buffer + source.position - run);
+      if (ioFailure != 0) return false;
+      bool stop = StopsAfter(*test, source, line, count);
+      run = source.buffer + source.position;  // the test may have read the next piece
+      if (stop) return true;
+    }
+    count = 0;
+    // The next line, if the text goes on.
+    if (source.position == source.end) {
+      PutRun(destination, run, source.buffer + source.position - run);
+      if (!ReadPiece(source)) return false;
+      run = source.buffer;
+    }
+    if (source.buffer[source.position] == kEndOfText) {
+      PutRun(destination, run, source.buffer + source.position - run);
+      return false;
     }
   }
-  line[count] = '\0';
-  WriteLineEnd(destination);
 }
 
 std::size_t TakeLineRun(TextStream& stream, const unsigned char*& run) {
@@ -265,7 +403,7 @@ void WriteLineEnd(TextStream& stream) {
   if (!ReadyForWriting(stream)) return;
   Put(stream, '\r');
   Put(stream, '\n');
-  EndOutput(stream);
+  if (stream.writeThrough && ioFailure == 0) WriteOut(stream);
 }
 
 void CloseText(TextStream& stream) {

@@ -55,6 +55,26 @@ LineEnd TakeLineEnd(TextStream& stream);
 // True when the stream, at its end, stands before a 1Ah, behind which nothing is read.
 bool AtEndOfTextCharacter(const TextStream& stream);
 
+// What CopyLinesUntil asks of each line it has copied: whether the copy stops after it.
+struct LineTest {
+  // True when the copy stops after this line. The line is its first length characters as ReadLine
+  // would give them (at most the limit), not terminated; as a text it ends at its first NUL, if it
+  // holds one. stopsAfter may look at source with AtEnd, and takes nothing from it.
+  bool (*stopsAfter)(TextStream& source, const char* line, std::size_t length, const void* context);
+  const void* context;
+  // With byFirstCharacter, a line whose first character is neither of the two (an empty line
+  // has none) goes on without stopsAfter: it must be one that stopsAfter would refuse.
+  bool byFirstCharacter;
+  char firstCharacters[2];
+};
+// Copies lines of source to destination, one after the other, each as CopyLine copies it, and asks
+// test of each: until the test stops the copy after the line just copied (the result is then
+// true), or to the end of the text (false). A null test copies to the end. The system sees the
+// reads and writes that CopyLine makes line by line, and stopsAfter sees each line after them. Ends
+// at the first failure, before the test of the line it happened in. line: room for limit
+// characters, where a line is put together for its test when it does not lie whole in the buffer.
+bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std::size_t limit,
+                    const LineTest* test);
 // Appends the characters of a zero-terminated text; a null text writes nothing.
 void WriteText(TextStream& stream, const char* text);
 void WriteChar(TextStream& stream, char character);

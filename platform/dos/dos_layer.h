@@ -4,8 +4,15 @@
 
 namespace dos_layer {
 
-// Supplied by process.cpp: the critical error that the layer's critical-error handler answered
-// with "fail" since the last look, or -1; looking clears it.
-int TakeCriticalError();
+// Kept by process.cpp: the critical error that the layer's critical-error handler answered with
+// "fail" since it was last taken, or -1.
+extern int lastCriticalError;
+
+// Returns lastCriticalError and clears it (after every call of DOS, once per call: cheap).
+inline int TakeCriticalError() {
+  int error = lastCriticalError;
+  lastCriticalError = -1;
+  return error;
+}
 
 }  // namespace dos_layer

@@ -61,6 +61,44 @@ bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
   return true;
 }
 
+// SystemRead and SystemWrite of nothing, of more than one call moves, or on a number that is no
+// DOS handle: in pieces of FFFFh bytes at most; a short piece (end of file, a console line, a
+// full disk) ends the transfer. Apart, so that the one call of every other transfer takes few
+// instructions.
+[[gnu::noinline]] IoCode ReadInPieces(FileHandle fileHandle, void* buffer, std::uint32_t count,
+                                      std::uint32_t& done) {
+  done = 0;
+  dos::Handle handle = 0;
+  if (!DosHandle(fileHandle, handle)) return dos::kInvalidHandle;
+  while (done < count) {
+    std::uint32_t piece = count - done < kLargestTransfer ? count - done : kLargestTransfer;
+    std::uint16_t got = 0;
+    IoCode code = Stored(dos::ReadFile(handle, static_cast<char*>(buffer) + done,
+                                       static_cast<std::uint16_t>(piece), got));
+    done += got;
+    if (code != 0) return code;
+    if (got < piece) break;
+  }
+  return 0;
+}
+
+[[gnu::noinline]] IoCode WriteInPieces(FileHandle fileHandle, const void* buffer,
+                                       std::uint32_t count, std::uint32_t& done) {
+  done = 0;
+  dos::Handle handle = 0;
+  if (!DosHandle(fileHandle, handle)) return dos::kInvalidHandle;
+  while (done < count) {
+    std::uint32_t piece = count - done < kLargestTransfer ? count - done : kLargestTransfer;
+    std::uint16_t put = 0;
+    IoCode code = Stored(dos::WriteFile(handle, static_cast<const char*>(buffer) + done,
+                                        static_cast<std::uint16_t>(piece), put));
+    done += put;
+    if (code != 0) return code;
+    if (put < piece) break;  // the disk is full
+  }
+  return 0;
+}
+
 dos::Links DosLinks(LinkRule links) {
   return links == LinkRule::Follow ? dos::Links::Follow : dos::Links::Refuse;
 }
@@ -102,37 +140,26 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
 }
 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
-  done = 0;
   dos::Handle dosHandle = 0;
-  if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
-  // Larger transfers go in pieces; a short piece (end of file, a console line) ends the read.
-  while (done < count) {
-    std::uint32_t piece = count - done < kLargestTransfer ? count - done : kLargestTransfer;
-    std::uint16_t got = 0;
-    IoCode code = Stored(dos::ReadFile(dosHandle, static_cast<char*>(buffer) + done,
-                                       static_cast<std::uint16_t>(piece), got));
-    done += got;
-    if (code != 0) return code;
-    if (got < piece) break;
+  if (!DosHandle(handle, dosHandle) || count - 1 >= kLargestTransfer) {
+    return ReadInPieces(handle, buffer, count, done);
   }
-  return 0;
+  std::uint16_t got;  // ReadFile always sets it
+  IoCode code = Stored(dos::ReadFile(dosHandle, buffer, static_cast<std::uint16_t>(count), got));
+  done = got;
+  return code;
 }
 
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
                    std::uint32_t& done) {
-  done = 0;
   dos::Handle dosHandle = 0;
-  if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
-  while (done < count) {
-    std::uint32_t piece = count - done < kLargestTransfer ? count - done : kLargestTransfer;
-    std::uint16_t put = 0;
-    IoCode code = Stored(dos::WriteFile(dosHandle, static_cast<const char*>(buffer) + done,
-                                        static_cast<std::uint16_t>(piece), put));
-    done += put;
-    if (code != 0) return code;
-    if (put < piece) break;  // the disk is full
+  if (!DosHandle(handle, dosHandle) || count - 1 >= kLargestTransfer) {
+    return WriteInPieces(handle, buffer, count, done);
   }
-  return 0;
+  std::uint16_t put;  // WriteFile always sets it
+  IoCode code = Stored(dos::WriteFile(dosHandle, buffer, static_cast<std::uint16_t>(count), put));
+  done = put;
+  return code;
 }
 
 IoCode SystemClose(FileHandle handle) {

@@ -1,6 +1,6 @@
 // The DOS layer's process: the Ctrl-Break and critical-error handlers, the command tail, DOS's
 // report form and the end. Supplies SystemStartUp, SystemArgumentText, SystemEnd,
-// SystemCodeLocation, and to files.cpp dos_layer::TakeCriticalError.
+// SystemCodeLocation, and to files.cpp dos_layer::lastCriticalError.
 #include "platform/process.h"
 
 #include "platform/dos/dos_layer.h"
@@ -16,15 +16,13 @@ dos::BreakHandler previousBreakVector = nullptr;
 dos::CriticalErrorHandler previousCriticalErrorVector = nullptr;
 bool vectorsTaken = false;
 
-int lastCriticalError = -1;
-
 // Ctrl-Break or Ctrl-C during a DOS call: the ending steps, no report.
 void OnBreak() { EndProgram(kBreakExitCode); }
 
 // A disk or device error: the call fails at once and the error is kept for its stored code; the
 // user is never asked.
 dos::CriticalAction OnCriticalError(std::uint8_t errorNumber) {
-  lastCriticalError = errorNumber;
+  dos_layer::lastCriticalError = errorNumber;
   return dos::CriticalAction::Fail;
 }
 
@@ -65,11 +63,7 @@ void WriteReport(const RunTimeReport& report) {
 
 namespace dos_layer {
 
-int TakeCriticalError() {
-  int error = lastCriticalError;
-  lastCriticalError = -1;
-  return error;
-}
+int lastCriticalError = -1;
 
 }  // namespace dos_layer
 

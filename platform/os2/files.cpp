@@ -64,19 +64,14 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
 
 bool SystemSameFile(FileHandle first, FileHandle second) { return os2::SameFile(first, second); }
 
+// DosRead and DosWrite give done what they read and wrote (DosRead nothing when it fails).
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
-  os2::ULONG actual = 0;
-  os2::APIRET code = os2::DosRead(handle, buffer, count, &actual);
-  done = code == os2::kNoError ? actual : 0;
-  return Stored(code);
+  return Stored(os2::DosRead(handle, buffer, count, &done));
 }
 
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
                    std::uint32_t& done) {
-  os2::ULONG actual = 0;
-  os2::APIRET code = os2::DosWrite(handle, buffer, count, &actual);
-  done = actual;
-  return Stored(code);
+  return Stored(os2::DosWrite(handle, buffer, count, &done));
 }
 
 IoCode SystemClose(FileHandle handle) { return Stored(os2::DosClose(handle)); }

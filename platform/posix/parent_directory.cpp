@@ -1,16 +1,20 @@
 // POSIX helpers shared by both POSIX hosts: the test for the directory of a named file.
 #include "platform/posix/parent_directory.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <cstring>
-#include <string>
 
 bool ParentDirectoryExists(const char* path) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) return true;  // the current directory
   std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-  std::string directory(path, length);
+  // A directory name longer than the host takes names no directory.
+  char directory[PATH_MAX];
+  if (length >= sizeof directory) return false;
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
   struct stat status {};
-  return stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return stat(directory, &status) == 0 && S_ISDIR(status.st_mode);
 }

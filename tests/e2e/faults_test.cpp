@@ -60,21 +60,27 @@ mode_t PermissionsOf(const std::string& path) {
   return status.st_mode & 07777;
 }
 
+// Reasons of DOSBox, whose drive is a folder of the host, of whose special files DOS knows nothing.
+constexpr char kDosBoxWaitsOnFifos[] = "DOSBox opens a FIFO of the host as a file, and waits on it";
+constexpr char kDosBoxHasNoOwners[] =
+    "DOS files have no owner: DOSBox makes them with the host's default mode";
+
 // A temporary file that setup makes in the scratch directory and that is not the program's to
 // write: it is refused as a symbolic link is, with run-time error 5, at once and before anything is
 // written, and what stands there stays as it was. changes names what setup made that the run
-// leaves.
+// leaves; dosBox is how DOSBox, which shows DOS the host's files, differs.
 ProgramCase TemporaryFileRefused(const char* name,
                                  std::function<void(const std::string& directory)> setup,
+                                 Difference dosBox,
                                  std::map<std::string, ScratchFile> files = kOneEdit,
                                  FileChanges changes = {},
                                  std::function<void(const std::string&)> inspect = nullptr) {
-  return {
-      .name = name,
-      .run = {.arguments = {"ADD"}, .files = files, .setup = setup, .inspect = inspect},
-      .expect = DosRunTimeError(Announce({"t.txt"}), 5),
-      .changes = changes,
-      .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(Announce({"t.txt"}), 5)}}};
+  return {.name = name,
+          .run = {.arguments = {"ADD"}, .files = files, .setup = setup, .inspect = inspect},
+          .expect = DosRunTimeError(Announce({"t.txt"}), 5),
+          .changes = changes,
+          .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(Announce({"t.txt"}), 5)},
+                          dosBox}};
 }
 
 // A configuration whose one variable is prompted for first, with its target.
@@ -231,6 +237,10 @@ const std::vector<ProgramCase>& Cases() {
           [](const std::string& directory) {
             fs::create_hard_link(directory + "/other.txt", directory + "/" + kTemporaryFile);
           },
+          {.where = Host::DosBox,
+           .why = "DOS has no hard links: in DOSBox's drive a second name of a file of the host is "
+                  "a file of its own to DOS",
+           .skip = true},
           {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"}, {"t.txt", "A\r\n"}, {"other.txt", "OTHER"}},
           {{kTemporaryFile, "OTHER"}},
           [](const std::string& directory) {
@@ -239,15 +249,22 @@ const std::vector<ProgramCase>& Cases() {
       TemporaryFileRefused("temporary file that is a FIFO",
                            [](const std::string& directory) {
                              ASSERT_EQ(mkfifo((directory + "/" + kTemporaryFile).c_str(), 0600), 0);
-                           }),
+                           },
+                           {.where = Host::DosBox, .why = kDosBoxWaitsOnFifos, .skip = true}),
       TemporaryFileRefused("temporary file that is a device",
                            [](const std::string& directory) {
                              std::string path = directory + "/" + kTemporaryFile;
                              if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
                                GTEST_SKIP() << "making a device needs the right to (root)";
                              }
-                           }),
+                           },
+                           {.where = Host::DosBox,
+                            .why = "DOSBox shows DOS a device node of the host as a file",
+                            .skip = true}),
       TemporaryFileRefused("temporary file that is a directory", nullptr,
+                           {.where = Host::DosBox,
+                            .why = kDosBoxCreateRefusedIsNotFound,
+                            .outcome = DosRunTimeError(Announce({"t.txt"}), 2)},
                            {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
                             {"t.txt", "A\r\n"},
                             {std::string(kTemporaryFile) + "/inside.txt", "IN\r\n"}}),
@@ -266,7 +283,8 @@ const std::vector<ProgramCase>& Cases() {
        .differences = {{.where = Host::Wine,
                         .why = "Windows files have no mode of their owner's: the folder's rights "
                                "hold",
-                        .skip = true}}},
+                        .skip = true},
+                       {.where = Host::DosBox, .why = kDosBoxHasNoOwners, .skip = true}}},
       {.name = "temporary file taken again is its owner's alone",
        .run = {.arguments = {"ADD"},
                .files = {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
@@ -281,7 +299,8 @@ const std::vector<ProgramCase>& Cases() {
        .differences = {{.where = Host::Wine,
                         .why = "Windows files have no mode of their owner's: the folder's rights "
                                "hold",
-                        .skip = true}}},
+                        .skip = true},
+                       {.where = Host::DosBox, .why = kDosBoxHasNoOwners, .skip = true}}},
       // A target that is no file on a disk is refused as one that cannot be opened, at once, and
       // the temporary file is not made for it.
       {.name = "target that is a FIFO",
@@ -291,7 +310,8 @@ const std::vector<ProgramCase>& Cases() {
                    [](const std::string& directory) {
                      ASSERT_EQ(mkfifo((directory + "/fifo").c_str(), 0600), 0);
                    }},
-       .expect = {.out = Announce({"fifo"}) + NotOpened("fifo"), .exitCode = 1}},
+       .expect = {.out = Announce({"fifo"}) + NotOpened("fifo"), .exitCode = 1},
+       .differences = {{.where = Host::DosBox, .why = kDosBoxWaitsOnFifos, .skip = true}}},
       {.name = "target that is the null device",
        .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", "FILE /dev/null \\E NEW\r\n"}}},
        .expect = {.out = Announce({"/dev/null"}) + NotOpened("/dev/null"), .exitCode = 1}},

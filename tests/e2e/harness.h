@@ -94,10 +94,10 @@ struct RunResult {
   std::map<std::string, std::string> files;  // every regular file left, relative path -> bytes
 };
 
-// Runs program with the scratch directory (or request.directory) as its current directory, the environment reduced to
-// PATH, LC_ALL=C and TZ plus the tested program's entries and request.environment, and no power to
-// write read-only files even as root.
-// Kills it (with everything it started) after the timeout.
+// Runs program with the scratch directory (or request.directory) as its current directory, the
+// environment reduced to PATH, LC_ALL=C and TZ plus the tested program's entries and
+// request.environment, and no power to write read-only files even as root. Kills it (with
+// everything it started) after the timeout.
 RunResult RunInScratchDir(const std::string& program, const RunSpec& request);
 
 // Stand-ins for a run-time error report's location in an expected text, since the location varies

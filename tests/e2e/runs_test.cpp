@@ -126,11 +126,22 @@ bool Reached(const fs::path& directory, const Kill& kill, Clock::time_point star
   return false;
 }
 
+// The state letter of a process (R running, S sleeping, T stopped, Z ended, ...), or 0 when it is
+// gone.
+char StateOf(const std::string& pid) {
+  std::ifstream file("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t name = stat.rfind(')');
+  return name == std::string::npos || name + 2 >= stat.size() ? 0 : stat[name + 2];
+}
+
 // Finds the run in directory (the only process there) and kills it at the moment; sets killed
-// when it did. Gives up when the run is over, or after a few seconds.
+// when it did. The run goes on in short steps, stopped between them while its files are looked
+// at, so that a moment is not missed however the machine is loaded. Gives up when the run is
+// over, or after a while.
 void KillWhenReached(const fs::path& directory, Kill when, std::atomic<bool>& killed) {
   Clock::time_point start = Clock::now();
-  Clock::time_point deadline = start + std::chrono::seconds(8);
+  Clock::time_point deadline = start + std::chrono::seconds(100);
   std::string pid;
   while (pid.empty() && Clock::now() < deadline) {
     std::error_code error;
@@ -140,11 +151,18 @@ void KillWhenReached(const fs::path& directory, Kill when, std::atomic<bool>& ki
       if (fs::read_symlink(process.path() / "cwd", error) == directory) pid = name;
     }
   }
-  while (!pid.empty() && Clock::now() < deadline && fs::exists("/proc/" + pid)) {
-    if (!Reached(directory, when, start)) continue;
-    kill(std::stoi(pid), SIGKILL);
-    killed = true;
-    return;
+  while (!pid.empty() && Clock::now() < deadline) {
+    kill(std::stoi(pid), SIGSTOP);
+    char state = StateOf(pid);
+    while (state != 'T' && state != 't' && state != 'Z' && state != 0) state = StateOf(pid);
+    if (state == 'Z' || state == 0) return;  // the run is over
+    if (Reached(directory, when, start)) {
+      kill(std::stoi(pid), SIGKILL);
+      killed = true;
+      return;
+    }
+    kill(std::stoi(pid), SIGCONT);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
@@ -166,7 +184,9 @@ void KillAndRunAgain(const Kill& kill) {
   ScratchDir directory;
   std::atomic<bool> killed = false;
   std::thread killer;
-  RunSpec first = {.directory = directory.path(), .arguments = {"ADD"}};
+  // The run in steps takes a few times as long as a run on its own.
+  RunSpec first = {
+      .directory = directory.path(), .arguments = {"ADD"}, .timeoutMilliseconds = 120000};
   first.files = {{"Talvek.CFG", kThreeEdits}, {"nothing.cfg", ""}};
   for (int k = 0; k < kTargets; ++k) first.files.emplace(kTargetNames[k], Original(k));
   first.setup = [&](const std::string& path) {
@@ -174,6 +194,7 @@ void KillAndRunAgain(const Kill& kill) {
   };
   RunResult killedRun = RunInScratchDir(Tested().path, first);
   killer.join();
+  ASSERT_FALSE(killedRun.timedOut);
   if (kill.moment != Moment::Any) {
     ASSERT_TRUE(killed) << "the run was over before the moment";
   }
@@ -223,7 +244,8 @@ void KillAndRunAgain(const Kill& kill) {
 // Skips the test where a kill cannot be shown; the caller returns when it did.
 void SkipWhereKillsCannotBeShown() {
   if (Tested().host == Host::DosBox) {
-    GTEST_SKIP() << "DOSBox runs the DOS program in its own process: a kill ends DOSBox";
+    GTEST_SKIP() << "DOSBox keeps what the DOS program writes in buffers of its own: a kill of "
+                    "DOSBox is a power cut, not the end of a program";
   }
 }
 

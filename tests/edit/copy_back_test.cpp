@@ -1,8 +1,8 @@
 // The copy-back: its five results and the date and time it carries over.
 #include "edit/copy_back.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,9 @@
-// Line matching: segments, blanks, case and the end marker.
+// Line matching: segments, blanks, case and the end marker; the test of the edit pass's copy.
 #include "edit/line_match.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,11 @@ TEST_F(LineMatchTest, Patterns) {
       {"LONGER\tX", "LONG", false},
       {"\x8E", "\x84", false},
       {"\x8E", "\x8E", true},
-      {"\x1A" "A", "\x1A" "a", true},
+      {"\x1A"
+       "A",
+       "\x1A"
+       "a",
+       true},
       {"C:\\X", "c:\\x", true},
       {"SET\tPATH", "SET PATH=C:\\", false},
   };
@@ -80,6 +85,37 @@ TEST_F(LineMatchTest, EndMarkerMatchesOnlyTheLastLine) {
     EXPECT_EQ(results, (std::vector<bool>{false, false, true})) << bytes;
     EXPECT_EQ(ioFailure, 0);
   }
+}
+
+// The copy's test answers as LineMatches does, for a line given with its length (a NUL in it ends
+// it), and the first characters by which it passes lines over are only those of lines that do not
+// match.
+TEST_F(LineMatchTest, TheCopysTestAnswersAsLineMatches) {
+  const std::string alphabet = "aAbB=\t \x8E\x84\x1A";
+  std::mt19937 random(15);
+  auto text = [&](std::size_t most) {
+    std::string result(random() % (most + 1), ' ');
+    for (char& c : result) c = alphabet[random() % alphabet.size()];
+    return result;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string pattern = text(4);
+    std::string line = random() % 3 == 0 ? pattern : text(5);
+    if (random() % 4 == 0) line += std::string(1, '\0') + text(3);
+    bool matches = LineMatches(stream, line.c_str(), pattern.c_str());
+    LineTest test = MatchTest(pattern.c_str());
+    ASSERT_EQ(test.stopsAfter(stream, line.data(), line.size(), test.context), matches)
+        << "pattern [" << pattern << "] line [" << line << "]";
+    bool passedOver = test.byFirstCharacter &&
+                      (line.empty() ||
+                       (line[0] != test.firstCharacters[0] && line[0] != test.firstCharacters[1]));
+    ASSERT_FALSE(passedOver && matches) << "pattern [" << pattern << "] line [" << line << "]";
+  }
+  EXPECT_FALSE(MatchTest("\x1A").byFirstCharacter) << "the end marker looks at the target";
+  EXPECT_FALSE(MatchTest("\tX").byFirstCharacter) << "a TAB takes blanks or nothing";
+  EXPECT_TRUE(IsEndMarker("\x1A"));
+  EXPECT_FALSE(IsEndMarker("\x1A\x1A"));
+  EXPECT_FALSE(IsEndMarker(nullptr));
 }
 
 }  // namespace

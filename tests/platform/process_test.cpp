@@ -45,7 +45,11 @@ TEST(Parameters, Splitting) {
       {"nothing", {}, {}},
       {"blanks and a TAB around words", {"  ADD  one \t two "}, {"ADD", "one", "two"}},
       {"an argument with a blank is two words", {"ADD", "\"a b\""}, {"ADD", "\"a", "b\""}},
-      {"control characters separate", {"a\x01" "b\x1F" "c"}, {"a", "b", "c"}},
+      {"control characters separate",
+       {"a\x01"
+        "b\x1F"
+        "c"},
+       {"a", "b", "c"}},
       {"empty arguments vanish", {"", "x", ""}, {"x"}},
       {"backslashes are ordinary", {"C:\\TOOLS\\"}, {"C:\\TOOLS\\"}},
       {"bytes above 7Fh are word characters", {"\x94\xFF"}, {"\x94\xFF"}},

@@ -1,14 +1,14 @@
 // Text streams: the line rules on reading, buffering and the failure codes.
 #include "platform/text_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -60,16 +60,21 @@ TEST_F(TextStreamTest, LineRules) {
       {"CR LF and no end on the last line", "abc\r\ndef", {"abc", "def"}},
       {"empty file", "", {}},
       {"1Ah ends the text after a line", "abc\r\n\x1Axyz", {"abc"}},
-      {"1Ah ends the text inside a line", "ab\x1A" "cd\r\n", {"ab"}},
+      {"1Ah ends the text inside a line",
+       "ab\x1A"
+       "cd\r\n",
+       {"ab"}},
       {"CR alone ends a line", "a\rb\r\n", {"a", "b"}},
       {"LF alone is part of the line", "a\nb\r\n", {"a\nb"}},
       {"LF-only file is one long line", lfLines, {lfLines.substr(0, 255)}},
       {"long line gives its first 255", a300 + "\r\nnext", {a255, "next"}},
       {"line of exactly 255", a255 + "\r\nnext", {a255, "next"}},
       {"two line ends end with an empty line", "x\r\n\r\n", {"x", ""}},
-      {"CR LF split across two buffer pieces", std::string(127, 'b') + "\r\nc",
+      {"CR LF split across two buffer pieces",
+       std::string(127, 'b') + "\r\nc",
        {std::string(127, 'b'), "c"}},
-      {"line of 128 then 129", std::string(128, 'd') + "\r\n" + std::string(129, 'e'),
+      {"line of 128 then 129",
+       std::string(128, 'd') + "\r\n" + std::string(129, 'e'),
        {std::string(128, 'd'), std::string(129, 'e')}},
       {"NUL ends the line as seen", std::string("a\0b\r\nc", 6), {"a", "c"}},
       {"bytes above 7Fh pass unchanged", "\x94\x81\xE1\r\n", {"\x94\x81\xE1"}},
@@ -80,7 +85,9 @@ TEST_F(TextStreamTest, LineRules) {
 }
 
 TEST_F(TextStreamTest, AtEndStaysTrueBeforeEndOfText) {
-  WriteFileBytes(dir.File("in.txt"), "ab\x1A" "cd");
+  WriteFileBytes(dir.File("in.txt"),
+                 "ab\x1A"
+                 "cd");
   TextStream stream;
   OpenText(stream, dir.File("in.txt").c_str());
   char line[256];
@@ -107,8 +114,7 @@ TEST_F(TextStreamTest, WritesLinesWithCrLf) {
   EndOutput(stream);
   CloseText(stream);
   EXPECT_EQ(ioFailure, 0);
-  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")),
-            "x\r\n0 -45 " + std::to_string(LONG_MIN));
+  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), "x\r\n0 -45 " + std::to_string(LONG_MIN));
 }
 
 TEST_F(TextStreamTest, DiskFileIsWrittenInPiecesOf128) {

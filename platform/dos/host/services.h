@@ -45,9 +45,10 @@ constexpr std::uint16_t kDeviceIsCharacter = 0x0080;
 
 // Whether a name that leads on to another file (a symbolic link of a host that has them) is
 // followed or refused (access denied). DOS's own names lead to nothing else: DOS follows both.
-// Refuse also refuses what is not a regular file; creating under it refuses a file of more than
-// one link, and what it creates or truncates only its owner may read and write. No open waits for
-// a FIFO's other end: a FIFO of a host opened by name is a character device to DOS.
+// Refuse, for the program's own files, also refuses what is not a regular file (a device); on a
+// host of hard links and owners, creating under it refuses a file of more than one link, and
+// what it creates or truncates only its owner may read and write. No open waits for a FIFO's other
+// end: a FIFO of a host opened by name is a character device to DOS, which has no named pipes.
 enum class Links : std::uint8_t { Follow, Refuse };
 
 // INT 21h AH=3Dh: opens an existing file. name is at most 79 characters.

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/os2/host/services.h"
 
@@ -45,14 +44,16 @@ struct FileInformation {
   ULONG attributes;  // kFileReadOnly, kFileHidden, kFileSystem, kFileDirectory, kFileArchived
 };
 
-// The program's name and its arguments, as the host handed them to the process.
+// The program's name and its arguments, as the host handed them to the process, each
+// zero-terminated; they stay where they are to the end of the process.
 struct CommandLine {
-  std::string name;
-  std::string arguments;
+  const char* name;
+  const char* arguments;
 };
 
 // False for a handle that cannot be one of the host's open files (a standard handle the process
-// was started without); every call below takes only handles for which this is true.
+// was started without); every call below but Read and Write, which answer kErrorInvalidHandle
+// for such a handle themselves, takes only handles for which this is true.
 bool Usable(HFILE file);
 
 // Opens an existing file as it is, without truncating it, and tells what it opened. The open does

@@ -7,8 +7,9 @@
 // HandOnException to the hosts. Nothing here names a host.
 #include "platform/os2/host/services.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <initializer_list>
 
 #include "platform/os2/host/host.h"
 
@@ -31,6 +32,27 @@ APIRET OpenCode(APIRET code) { return code == kErrorFileNotFound ? kErrorOpenFai
 APIRET GiveUp(HFILE file, APIRET code) {
   host::Close(file);
   return code;
+}
+
+// The rest of DosWrite after a first host call that gave code and took put of count bytes: the
+// remainder written on until the file has taken all. A full disk is no failure: the file has
+// taken what it could, and actual tells how much.
+[[gnu::noinline]] APIRET WriteRest(HFILE file, const char* bytes, ULONG count, APIRET code,
+                                   ULONG put, ULONG& actual) {
+  ULONG done = put;
+  for (;;) {
+    if (code == kErrorDiskFull) break;
+    if (code != kNoError) {
+      actual = done;
+      return code;
+    }
+    if (put == 0 || done == count) break;
+    put = 0;
+    code = host::Write(file, bytes + done, count - done, put);
+    done += put;
+  }
+  actual = done;
+  return kNoError;
 }
 
 }  // namespace
@@ -95,31 +117,23 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
 
 bool SameFile(HFILE first, HFILE second) { return host::SameFile(first, second); }
 
+// The host's read and write take care of an unusable handle themselves.
 APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual) {
   *actual = 0;
-  if (!host::Usable(file)) return kErrorInvalidHandle;
   return host::Read(file, buffer, count, *actual);
 }
 
 APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual) {
   *actual = 0;
-  if (!host::Usable(file)) return kErrorInvalidHandle;
-  const char* bytes = static_cast<const char*>(buffer);
-  ULONG done = 0;
-  while (done < count) {
-    ULONG put = 0;
-    APIRET code = host::Write(file, bytes + done, count - done, put);
-    done += put;
-    // A full disk: the file has taken what it could, and the count tells how much.
-    if (code == kErrorDiskFull) break;
-    if (code != kNoError) {
-      *actual = done;
-      return code;
-    }
-    if (put == 0) break;
+  if (count == 0) return host::Usable(file) ? kNoError : kErrorInvalidHandle;
+  // A file takes most writes whole, in the first host call.
+  ULONG put = 0;
+  APIRET code = host::Write(file, buffer, count, put);
+  if (code == kNoError && put == count) {
+    *actual = count;
+    return kNoError;
   }
-  *actual = done;
-  return kNoError;
+  return WriteRest(file, static_cast<const char*>(buffer), count, code, put, *actual);
 }
 
 APIRET DosClose(HFILE file) {
@@ -235,7 +249,8 @@ void NoteImageStart() {
   imageStartKnown = true;
 }
 
-std::vector<char> argumentString;
+// The argument string, once the loader has built it.
+char* argumentString = nullptr;
 
 }  // namespace
 
@@ -266,14 +281,22 @@ void DosExit(ULONG /*action*/, ULONG result) { host::Exit(result); }
 void LoadProgram(int argc, char** argv) {
   NoteImageStart();
   host::CommandLine line = host::LoadProcess(argc, argv);
-  argumentString.assign(line.name.begin(), line.name.end());
-  argumentString.push_back('\0');
-  argumentString.insert(argumentString.end(), line.arguments.begin(), line.arguments.end());
-  argumentString.push_back('\0');
-  argumentString.push_back('\0');
+  std::size_t nameSize = std::strlen(line.name) + 1;
+  std::size_t argumentsSize = std::strlen(line.arguments) + 1;
+  // The name, NUL, the arguments, NUL, NUL; without memory for it, the name alone.
+  char* whole = static_cast<char*>(std::malloc(nameSize + argumentsSize + 1));
+  if (whole == nullptr) {
+    static char nameless[3] = {};
+    argumentString = nameless;
+    return;
+  }
+  std::memcpy(whole, line.name, nameSize);
+  std::memcpy(whole + nameSize, line.arguments, argumentsSize);
+  whole[nameSize + argumentsSize] = '\0';
+  argumentString = whole;
 }
 
-const char* ArgumentString() { return argumentString.empty() ? nullptr : argumentString.data(); }
+const char* ArgumentString() { return argumentString; }
 
 ULONG ImageOffset(const void* address) {
   NoteImageStart();

@@ -1,6 +1,7 @@
 // The DOS services over DOS itself, for TALVEK.COM: the INT 21h calls, the interrupt vectors of
 // Ctrl-Break and the critical error with the program's handlers behind them (entry code in
-// start.S), the program segment prefix and the program's free memory.
+// start.S), the multiplex call that gives up a time slice, the program segment prefix and the
+// program's free memory.
 #include "platform/dos/host/services.h"
 
 #include "platform/dos/host/int21/handlers.h"
@@ -125,18 +126,44 @@ extern const char* const startTextNoMemory = message::kNoMemory;
 
 namespace dos {
 
-ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Links /*links*/) {
+namespace {
+
+// Under Links::Refuse, a handle that an open has given on a device is given back: the program's
+// own files are files.
+ErrorCode Checked(ErrorCode error, Handle handle, Links links) {
+  if (error != kNoError || links != Links::Refuse) return error;
+  std::uint16_t information = 0;
+  if (GetDeviceInformation(handle, information) != kNoError ||
+      (information & kDeviceIsCharacter) != 0) {
+    CloseFile(handle);
+    return kAccessDenied;
+  }
+  return kNoError;
+}
+
+}  // namespace
+
+ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Links links) {
   if (NameTooLong(name)) return kPathNotFound;
   Registers registers;
   registers.ax = static_cast<std::uint16_t>(0x3D00 | accessMode);
   registers.dx = Offset(name);
   ErrorCode error = CallDos(registers);
+  error = Checked(error, registers.ax, links);
   if (error == kNoError) handle = registers.ax;
   return error;
 }
 
-ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle, Links /*links*/) {
+ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle, Links links) {
   if (NameTooLong(name)) return kPathNotFound;
+  // A device is looked at before the create, which would take it as it is.
+  Handle device = 0;
+  if (links == Links::Refuse && OpenFile(name, kAccessRead, device, Links::Follow) == kNoError) {
+    std::uint16_t information = 0;
+    ErrorCode looked = GetDeviceInformation(device, information);
+    CloseFile(device);
+    if (looked != kNoError || (information & kDeviceIsCharacter) != 0) return kAccessDenied;
+  }
   Registers registers;
   registers.ax = 0x3C00;
   registers.cx = attributes;
@@ -144,6 +171,81 @@ ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle,
   ErrorCode error = CallDos(registers);
   if (error == kNoError) handle = registers.ax;
   return error;
+}
+
+ErrorCode OpenOrCreateFile(const char* name, std::uint8_t mode, std::uint16_t attributes,
+                           Handle& handle, std::uint16_t& taken, Links links) {
+  taken = 0;
+  if (NameTooLong(name)) return kPathNotFound;
+  Registers registers;
+  registers.ax = 0x6C00;
+  registers.bx = mode;
+  registers.cx = attributes;
+  registers.dx = kOpenIfExistsCreateIfNot;
+  registers.si = Offset(name);
+  ErrorCode error = CallDos(registers);
+  if (error == kInvalidFunction) {
+    // Before DOS 4: the open, and when there is no file, the create.
+    error = OpenFile(name, mode, handle, links);
+    taken = 1;
+    if (error == kFileNotFound) {
+      error = CreateFile(name, attributes, handle, links);
+      taken = 2;
+    }
+    if (error != kNoError) taken = 0;
+    return error;
+  }
+  error = Checked(error, registers.ax, links);
+  if (error != kNoError) return error;
+  handle = registers.ax;
+  taken = registers.cx;
+  return kNoError;
+}
+
+ErrorCode DeleteFile(const char* name) {
+  if (NameTooLong(name)) return kPathNotFound;
+  Registers registers;
+  registers.ax = 0x4100;
+  registers.dx = Offset(name);
+  return CallDos(registers);
+}
+
+namespace {
+
+// INT 21h AH=5Ch with the function in AL: 00h locks, 01h unlocks the region.
+ErrorCode LockCall(std::uint16_t function, Handle handle, std::uint32_t offset,
+                   std::uint32_t length) {
+  Registers registers;
+  registers.ax = function;
+  registers.bx = handle;
+  registers.cx = static_cast<std::uint16_t>(offset >> 16);
+  registers.dx = static_cast<std::uint16_t>(offset);
+  registers.si = static_cast<std::uint16_t>(length >> 16);
+  registers.di = static_cast<std::uint16_t>(length);
+  return CallDos(registers);
+}
+
+}  // namespace
+
+ErrorCode LockRegion(Handle handle, std::uint32_t offset, std::uint32_t length) {
+  return LockCall(0x5C00, handle, offset, length);
+}
+
+ErrorCode UnlockRegion(Handle handle, std::uint32_t offset, std::uint32_t length) {
+  return LockCall(0x5C01, handle, offset, length);
+}
+
+TimeOfDay GetTime() {
+  Registers registers;
+  registers.ax = 0x2C00;
+  CallDos(registers);
+  return {static_cast<std::uint8_t>(registers.cx >> 8), static_cast<std::uint8_t>(registers.cx),
+          static_cast<std::uint8_t>(registers.dx >> 8), static_cast<std::uint8_t>(registers.dx)};
+}
+
+void ReleaseTimeSlice() {
+  std::uint16_t ax = 0x1680;
+  asm volatile("int $0x2f" : "+a"(ax) : : "memory");
 }
 
 ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done) {

@@ -42,9 +42,10 @@ int handleTable[kHandleCount] = {0,     1,     2,     kReserved, kReserved, kFre
 // A console read that ended in the middle of a CR LF: the LF comes with the next read.
 bool lineFeedOwed[kHandleCount] = {};
 
-// Handles opened on a disk file: a read on one neither waits for input nor comes from a terminal,
-// so it needs no host call but the read itself.
-bool onDiskFile[kHandleCount] = {};
+// The host descriptor of each handle opened on a disk file, -1 for every other: a read on one
+// neither waits for input nor comes from a terminal, so it needs no host call but the read itself.
+int diskFile[kHandleCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // Handles opened by name on a FIFO of this host: character devices to DOS.
 bool onNamedPipe[kHandleCount] = {};
@@ -227,9 +228,99 @@ void ReserveMissingStandardHandles() {
 // Enters fd, opened on a file of the given status, into the handle table.
 Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
   handleTable[handle] = fd;
-  onDiskFile[handle] = S_ISREG(status.st_mode);
+  diskFile[handle] = S_ISREG(status.st_mode) ? fd : -1;
   onNamedPipe[handle] = S_ISFIFO(status.st_mode);
   return handle;
+}
+
+// The rest of ReadFile after a failed read of a disk file: the failure judged, the read made
+// again when the verdict is to retry.
+[[gnu::noinline]] ErrorCode ReadAgain(int fd, void* buffer, std::uint16_t count,
+                                      std::uint16_t& done) {
+  done = 0;
+  for (;;) {
+    int verdict = JudgeHostError(errno, nullptr, true);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+    ssize_t got = hostCalls.read(fd, buffer, count);
+    if (got >= 0) {
+      done = static_cast<std::uint16_t>(got);
+      return kNoError;
+    }
+  }
+}
+
+// ReadFile the longer way: after a break, on a handle that is not open, and on a handle on no
+// disk file (a console, a device, a pipe), which waits for input, and where a line typed on the
+// console ends with CR LF, as DOS delivers it (the host's ends with LF).
+[[gnu::noinline]] ErrorCode ReadOther(Handle handle, void* buffer, std::uint16_t count,
+                                      std::uint16_t& done) {
+  CheckBreak();
+  done = 0;
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return kInvalidHandle;
+  if (diskFile[handle] >= 0) {
+    ssize_t got = hostCalls.read(fd, buffer, count);
+    if (got < 0) return ReadAgain(fd, buffer, count, done);
+    done = static_cast<std::uint16_t>(got);
+    return kNoError;
+  }
+  char* bytes = static_cast<char*>(buffer);
+  if (lineFeedOwed[handle] && count > 0) {
+    lineFeedOwed[handle] = false;
+    bytes[0] = '\n';
+    done = 1;
+    return kNoError;
+  }
+  for (;;) {
+    WaitForInput(fd);
+    ssize_t got = hostCalls.read(fd, buffer, count);
+    if (got >= 0) {
+      done = static_cast<std::uint16_t>(got);
+      break;
+    }
+    int verdict = JudgeHostError(errno, nullptr, true);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+  if (done > 0 && bytes[done - 1] == '\n' && isatty(fd)) {
+    bytes[done - 1] = '\r';
+    if (done < count) {
+      bytes[done++] = '\n';
+    } else {
+      lineFeedOwed[handle] = true;
+    }
+  }
+  return kNoError;
+}
+
+// The rest of WriteFile after a first write that took put (-1: failed) of count bytes: the
+// remainder written on, a failure judged. A full disk is no error: done tells how much went out.
+[[gnu::noinline]] ErrorCode WriteRest(int fd, const char* bytes, std::uint16_t count, ssize_t put,
+                                      std::uint16_t& done) {
+  done = 0;
+  for (;;) {
+    if (put > 0) {
+      done = static_cast<std::uint16_t>(done + put);
+    } else if (put == 0 || IsFullDiskError(errno)) {
+      return kNoError;
+    } else {
+      int verdict = JudgeHostError(errno, nullptr, true);
+      if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+    }
+    if (done == count) return kNoError;
+    put = hostCalls.write(fd, bytes + done, count - done);
+  }
+}
+
+// WriteFile the longer way: after a break, on a handle that is not open, and of nothing.
+[[gnu::noinline]] ErrorCode WriteOther(Handle handle, const void* buffer, std::uint16_t count,
+                                       std::uint16_t& done) {
+  CheckBreak();
+  done = 0;
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return kInvalidHandle;
+  if (count == 0) return kNoError;
+  ssize_t put = hostCalls.write(fd, buffer, count);
+  return WriteRest(fd, static_cast<const char*>(buffer), count, put, done);
 }
 
 }  // namespace
@@ -285,56 +376,23 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
 }
 
 ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done) {
-  CheckBreak();
-  done = 0;
-  int fd = HostDescriptor(handle);
-  if (fd < 0) return kInvalidHandle;
-  char* bytes = static_cast<char*>(buffer);
-  if (lineFeedOwed[handle] && count > 0) {
-    lineFeedOwed[handle] = false;
-    bytes[0] = '\n';
-    done = 1;
-    return kNoError;
-  }
-  for (;;) {
-    if (!onDiskFile[handle]) WaitForInput(fd);
-    ssize_t got = hostCalls.read(fd, buffer, count);
-    if (got >= 0) {
-      done = static_cast<std::uint16_t>(got);
-      break;
-    }
-    int verdict = JudgeHostError(errno, nullptr, true);
-    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
-  }
-  // A line typed on the console ends with CR LF, as DOS delivers it; the host's ends with LF.
-  if (done > 0 && bytes[done - 1] == '\n' && !onDiskFile[handle] && isatty(fd)) {
-    bytes[done - 1] = '\r';
-    if (done < count) {
-      bytes[done++] = '\n';
-    } else {
-      lineFeedOwed[handle] = true;
-    }
-  }
+  // A disk file needs no host call but the read itself; the rest goes the longer way.
+  int fd = handle < kHandleCount ? diskFile[handle] : -1;
+  if (breakPending != 0 || fd < 0) return ReadOther(handle, buffer, count, done);
+  ssize_t got = hostCalls.read(fd, buffer, count);
+  if (got < 0) return ReadAgain(fd, buffer, count, done);
+  done = static_cast<std::uint16_t>(got);
   return kNoError;
 }
 
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done) {
-  CheckBreak();
-  done = 0;
-  int fd = HostDescriptor(handle);
-  if (fd < 0) return kInvalidHandle;
-  const char* bytes = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t put = hostCalls.write(fd, bytes + done, count - done);
-    if (put > 0) {
-      done = static_cast<std::uint16_t>(done + put);
-      continue;
-    }
-    // A full disk is no error: the count tells how much went out.
-    if (put == 0 || IsFullDiskError(errno)) return kNoError;
-    int verdict = JudgeHostError(errno, nullptr, true);
-    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
-  }
+  // A write that the host takes whole in one call is the common case; the rest goes the longer
+  // way.
+  int fd = handle < kHandleCount ? handleTable[handle] : -1;
+  if (breakPending != 0 || fd < 0 || count == 0) return WriteOther(handle, buffer, count, done);
+  ssize_t put = hostCalls.write(fd, buffer, count);
+  if (put != count) return WriteRest(fd, static_cast<const char*>(buffer), count, put, done);
+  done = count;
   return kNoError;
 }
 
@@ -345,6 +403,7 @@ ErrorCode CloseFile(Handle handle) {
   handleTable[handle] = kFree;
   lineFeedOwed[handle] = false;
   onNamedPipe[handle] = false;
+  diskFile[handle] = -1;
   // The descriptor is gone whatever close answers; an interruption only lets a break in.
   if (hostCalls.close(fd) == 0) return kNoError;
   int verdict = JudgeHostError(errno, nullptr, true);

@@ -1,8 +1,8 @@
 // The host calls under the OS/2 services over POSIX, for talvek-os2: files by descriptor (a
 // handle is the descriptor's number), POSIX errors as the system's codes, console line ends from
-// a terminal, handle kinds, file information, locks, memory, the fault signals as processor exceptions,
-// the image start, the exit and the loader's start of the process. Supplies every host call of
-// host.h but HandOnException. Every call that a test may make fail goes through hostCalls.
+// a terminal, handle kinds, file information, locks, memory, the fault signals as processor
+// exceptions, the image start, the exit and the loader's start of the process. Supplies every host
+// call of host.h but HandOnException. Every call that a test may make fail goes through hostCalls.
 #include "platform/os2/host/host.h"
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -215,10 +216,9 @@ ULONG WithConsoleLineEnds(char* bytes, ULONG count, ULONG room, int fd) {
   return length;
 }
 
-}  // namespace
-
-APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
-  int fd = static_cast<int>(file);
+// Read of a handle that may be a terminal, and of a disk file whose read the host interrupted:
+// a terminal's typed line gets CR LF line ends.
+[[gnu::noinline]] APIRET ReadAny(int fd, void* buffer, ULONG count, ULONG& actual) {
   char* bytes = static_cast<char*>(buffer);
   bool terminal = MayBeTerminal(fd) && isatty(fd) == 1;
   if (terminal && lineFeedWaitsFor == fd && count > 0) {
@@ -239,16 +239,37 @@ APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
   return kNoError;
 }
 
-APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
+// Write after a host write that failed: again when the host interrupted it.
+[[gnu::noinline]] APIRET WriteAgain(HFILE file, const void* bytes, ULONG count, ULONG& put) {
   for (;;) {
+    if (errno != EINTR) return IsFullDiskError(errno) ? kErrorDiskFull : ErrorCode(errno);
     ssize_t taken = hostCalls.write(static_cast<int>(file), bytes, count);
     if (taken >= 0) {
       put = static_cast<ULONG>(taken);
       return kNoError;
     }
-    if (errno == EINTR) continue;
-    return IsFullDiskError(errno) ? kErrorDiskFull : ErrorCode(errno);
   }
+}
+
+}  // namespace
+
+APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  if (!Usable(file)) return kErrorInvalidHandle;
+  int fd = static_cast<int>(file);
+  if (MayBeTerminal(fd)) return ReadAny(fd, buffer, count, actual);
+  // A disk file: the read alone, again if the host interrupts it.
+  ssize_t got = hostCalls.read(fd, buffer, count);
+  if (got < 0) return errno == EINTR ? ReadAny(fd, buffer, count, actual) : ErrorCode(errno);
+  actual = static_cast<ULONG>(got);
+  return kNoError;
+}
+
+APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
+  if (!Usable(file)) return kErrorInvalidHandle;
+  ssize_t taken = hostCalls.write(static_cast<int>(file), bytes, count);
+  if (taken < 0) return WriteAgain(file, bytes, count, put);
+  put = static_cast<ULONG>(taken);
+  return kNoError;
 }
 
 APIRET HandleType(HFILE file, ULONG& type) {
@@ -445,13 +466,20 @@ CommandLine LoadProcess(int argc, char** argv) {
   for (int fd = 0; fd < 3; ++fd) {
     if (HoldClosedStandardDescriptor(fd)) standardHandleMissing[fd] = true;
   }
-  CommandLine line;
-  if (argc > 0 && argv[0] != nullptr) line.name = argv[0];
+  // The arguments joined by single blanks, in memory that the process keeps.
+  std::size_t length = 0;
+  for (int i = 1; i < argc; ++i) length += std::strlen(argv[i]) + 1;
+  char* arguments = static_cast<char*>(std::malloc(length + 1));
+  if (arguments == nullptr) return {"", ""};
+  char* next = arguments;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) line.arguments += ' ';
-    line.arguments += argv[i];
+    if (i > 1) *next++ = ' ';
+    std::size_t size = std::strlen(argv[i]);
+    std::memcpy(next, argv[i], size);
+    next += size;
   }
-  return line;
+  *next = '\0';
+  return {argc > 0 && argv[0] != nullptr ? argv[0] : "", arguments};
 }
 
 }  // namespace os2::host

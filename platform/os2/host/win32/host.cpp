@@ -8,7 +8,8 @@
 
 #include <windows.h>
 
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
 namespace os2::host {
 
@@ -171,6 +172,7 @@ APIRET Close(HFILE file) {
 }
 
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  if (!Usable(file)) return kErrorInvalidHandle;
   DWORD got = 0;
   if (!ReadFile(HostHandle(file), buffer, count, &got, nullptr)) {
     DWORD error = GetLastError();
@@ -183,6 +185,7 @@ APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
 }
 
 APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
+  if (!Usable(file)) return kErrorInvalidHandle;
   DWORD taken = 0;
   if (WriteFile(HostHandle(file), bytes, count, &taken, nullptr)) {
     put = taken;
@@ -384,10 +387,16 @@ CommandLine LoadProcess(int /*argc*/, char** /*argv*/) {
   SetFileApisToOEM();
   const wchar_t* wide = GetCommandLineW();
   int size = WideCharToMultiByte(CP_OEMCP, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::vector<char> line(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
-  if (size > 0) WideCharToMultiByte(CP_OEMCP, 0, wide, -1, line.data(), size, nullptr, nullptr);
-  std::size_t nameLength = NameLength(line.data());
-  return {std::string(line.data(), nameLength), std::string(line.data() + nameLength)};
+  if (size <= 0) return {"", ""};
+  // The name and the arguments, each with its terminator, in memory that the process keeps.
+  char* line = static_cast<char*>(std::malloc(static_cast<std::size_t>(size) + 1));
+  if (line == nullptr) return {"", ""};
+  WideCharToMultiByte(CP_OEMCP, 0, wide, -1, line, size, nullptr, nullptr);
+  std::size_t nameLength = NameLength(line);
+  std::memmove(line + nameLength + 1, line + nameLength,
+               static_cast<std::size_t>(size) - nameLength);
+  line[nameLength] = '\0';
+  return {line, line + nameLength + 1};
 }
 
 }  // namespace os2::host
