@@ -23,13 +23,15 @@ IoCode Stored(dos::ErrorCode error) {
 }
 
 // DOS tells whether two handles reach one file only by their names: the canonical names of the
-// open files, taken when they were opened. The program keeps few files open at once; a file opened
-// while every place is taken has no name here and is the same as no other.
+// names that the files were opened by, asked for when the question comes (most files are never
+// compared). The program keeps few files open at once; a file opened while every place is taken
+// has no name here and is the same as no other.
 constexpr int kNamedFiles = 4;
+constexpr std::size_t kLongestName = 79;  // the longest name that DOS opens
 struct NamedFile {
   bool used;
   dos::Handle handle;
-  char canonical[dos::kCanonicalNameSize];
+  char name[kLongestName + 1];
 };
 NamedFile namedFiles[kNamedFiles];
 
@@ -41,9 +43,10 @@ NamedFile* NamedFileOf(dos::Handle handle) {
 }
 
 void RememberName(dos::Handle handle, const char* name) {
+  if (std::strlen(name) > kLongestName) return;
   for (NamedFile& file : namedFiles) {
     if (file.used) continue;
-    if (Stored(dos::CanonicalName(name, file.canonical)) != 0) return;
+    std::strcpy(file.name, name);
     file.used = true;
     file.handle = handle;
     return;
@@ -177,8 +180,12 @@ bool SystemSameFile(FileHandle first, FileHandle second) {
   if (!DosHandle(first, one) || !DosHandle(second, other)) return false;
   const NamedFile* oneFile = NamedFileOf(one);
   const NamedFile* otherFile = NamedFileOf(other);
-  return oneFile != nullptr && otherFile != nullptr &&
-         std::strcmp(oneFile->canonical, otherFile->canonical) == 0;
+  if (oneFile == nullptr || otherFile == nullptr) return false;
+  char oneName[dos::kCanonicalNameSize];
+  char otherName[dos::kCanonicalNameSize];
+  return Stored(dos::CanonicalName(oneFile->name, oneName)) == 0 &&
+         Stored(dos::CanonicalName(otherFile->name, otherName)) == 0 &&
+         std::strcmp(oneName, otherName) == 0;
 }
 
 bool SystemIsDiskFile(FileHandle handle) {

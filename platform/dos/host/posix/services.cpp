@@ -50,6 +50,11 @@ int diskFile[kHandleCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
 // Handles opened by name on a FIFO of this host: character devices to DOS.
 bool onNamedPipe[kHandleCount] = {};
 
+// What a handle opened by name is, known from its open (an open file's kind does not change), so
+// that GetDeviceInformation needs no host call for it; Unknown for the standard handles.
+enum class OpenedKind : std::uint8_t { Unknown, File, Device };
+OpenedKind openedKind[kHandleCount] = {};
+
 BreakHandler breakVector = nullptr;
 CriticalErrorHandler criticalErrorVector = nullptr;
 volatile std::sig_atomic_t breakPending = 0;
@@ -209,6 +214,7 @@ ErrorCode OpenChecked(const char* name, int flags, Links links, int& fd, struct 
 // then for its owner alone.
 ErrorCode MakePrivate(int fd, const struct stat& status) {
   if (status.st_nlink != 1) return kAccessDenied;
+  if ((status.st_mode & 07777) == (S_IRUSR | S_IWUSR)) return kNoError;  // it is already
   while (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
     int verdict = JudgeHostError(errno, nullptr, false);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
@@ -230,6 +236,8 @@ Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
   handleTable[handle] = fd;
   diskFile[handle] = S_ISREG(status.st_mode) ? fd : -1;
   onNamedPipe[handle] = S_ISFIFO(status.st_mode);
+  bool device = S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode);
+  openedKind[handle] = device ? OpenedKind::Device : OpenedKind::File;
   return handle;
 }
 
@@ -365,7 +373,8 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
   ErrorCode error = OpenChecked(name, O_RDWR | O_CREAT, links, fd, status, own ? 0600 : 0666);
   if (error != kNoError) return error;
   if (own && (error = MakePrivate(fd, status)) != kNoError) return Refuse(fd, error);
-  if (S_ISREG(status.st_mode)) {
+  // A file that is empty (one just created, above all) needs no truncation.
+  if (S_ISREG(status.st_mode) && status.st_size != 0) {
     while (hostCalls.ftruncate(fd, 0) != 0) {
       int verdict = JudgeHostError(errno, nullptr, false);
       if (verdict != kRetry) return Refuse(fd, static_cast<ErrorCode>(verdict));
@@ -404,6 +413,7 @@ ErrorCode CloseFile(Handle handle) {
   lineFeedOwed[handle] = false;
   onNamedPipe[handle] = false;
   diskFile[handle] = -1;
+  openedKind[handle] = OpenedKind::Unknown;
   // The descriptor is gone whatever close answers; an interruption only lets a break in.
   if (hostCalls.close(fd) == 0) return kNoError;
   int verdict = JudgeHostError(errno, nullptr, true);
@@ -505,6 +515,10 @@ ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
   CheckBreak();
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
+  if (openedKind[handle] != OpenedKind::Unknown) {
+    information = openedKind[handle] == OpenedKind::Device ? kDeviceIsCharacter : 0;
+    return kNoError;
+  }
   struct stat status;
   ErrorCode error = StatusOnHost(fd, status);
   if (error != kNoError) return error;

@@ -78,16 +78,50 @@ int OpenFlags(const OpenRequest& request) {
 // open is kept reserved (its descriptor held), and refuses every call as an invalid handle.
 bool standardHandleMissing[3] = {false, false, false};
 
-// Handles that an open gave on a disk file, among the first kNotedHandles: a read on one cannot
-// come from a terminal, so it needs no host call but the read itself.
+// What an open learnt of the file of each handle it gave, among the first kNotedHandles: an open
+// file's kind and identity do not change, so the calls that ask for them need no host call. A
+// read on a disk file cannot come from a terminal, so it needs no host call but the read itself.
 constexpr int kNotedHandles = 256;
-bool onDiskFile[kNotedHandles] = {};
+struct NotedFile {
+  bool diskFile;
+  bool kindKnown;
+  ULONG kind;          // kHandleTypeFile, kHandleTypeDevice or kHandleTypePipe
+  bool identityKnown;  // device and inode, and whether the file is its owner's alone
+  dev_t device;
+  ino_t inode;
+  bool ownersAlone;
+};
+NotedFile noted[kNotedHandles] = {};
 
-void NoteDiskFile(int fd, bool diskFile) {
-  if (fd < kNotedHandles) onDiskFile[fd] = diskFile;
+ULONG KindOf(mode_t mode) {
+  if (S_ISCHR(mode)) return kHandleTypeDevice;
+  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return kHandleTypePipe;
+  return kHandleTypeFile;
 }
 
-bool MayBeTerminal(int fd) { return fd >= kNotedHandles || !onDiskFile[fd]; }
+// Notes a handle that an open gave: with the file's status when the open asked for it.
+void NoteOpened(int fd, bool diskFile, const struct stat* status) {
+  if (fd >= kNotedHandles) return;
+  NotedFile& file = noted[fd];
+  file = {};
+  file.diskFile = diskFile;
+  file.kindKnown = diskFile || status != nullptr;
+  file.kind = status != nullptr ? KindOf(status->st_mode) : kHandleTypeFile;
+  if (status != nullptr) {
+    file.identityKnown = true;
+    file.device = status->st_dev;
+    file.inode = status->st_ino;
+    file.ownersAlone = (status->st_mode & 07777) == (S_IRUSR | S_IWUSR);
+  }
+}
+
+void ForgetNoted(int fd) {
+  if (fd < kNotedHandles) noted[fd] = {};
+}
+
+const NotedFile* NotedOf(int fd) { return fd >= 0 && fd < kNotedHandles ? &noted[fd] : nullptr; }
+
+bool MayBeTerminal(int fd) { return fd >= kNotedHandles || !noted[fd].diskFile; }
 
 }  // namespace
 
@@ -114,7 +148,7 @@ APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& fil
   opened.links = static_cast<ULONG>(status.st_nlink);
   // Only the open waits for no FIFO's other end: reads and writes wait as before.
   if (!S_ISREG(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  NoteDiskFile(fd, S_ISREG(status.st_mode));
+  NoteOpened(fd, S_ISREG(status.st_mode), &status);
   file = static_cast<HFILE>(fd);
   return kNoError;
 }
@@ -126,7 +160,7 @@ APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribu
                                                  : 0666;
   int fd = hostCalls.open(fileName, OpenFlags(request) | O_CREAT | O_EXCL, mode);
   if (fd < 0) return OpenErrorCode(errno, fileName);
-  NoteDiskFile(fd, true);
+  NoteOpened(fd, true, nullptr);
   file = static_cast<HFILE>(fd);
   return kNoError;
 }
@@ -148,7 +182,10 @@ APIRET Remove(const char* fileName) {
 }
 
 APIRET MakePrivate(HFILE file) {
-  if (fchmod(static_cast<int>(file), S_IRUSR | S_IWUSR) != 0) return ErrorCode(errno);
+  int fd = static_cast<int>(file);
+  if (fd < kNotedHandles && noted[fd].identityKnown && noted[fd].ownersAlone) return kNoError;
+  if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) return ErrorCode(errno);
+  if (fd < kNotedHandles) noted[fd].ownersAlone = true;
   return kNoError;
 }
 
@@ -185,7 +222,7 @@ APIRET SetSize(HFILE file, ULONG size) {
 }
 
 APIRET Close(HFILE file) {
-  NoteDiskFile(static_cast<int>(file), false);
+  ForgetNoted(static_cast<int>(file));
   if (hostCalls.close(static_cast<int>(file)) != 0 && errno != EINTR) return ErrorCode(errno);
   return kNoError;
 }
@@ -273,15 +310,14 @@ APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
 }
 
 APIRET HandleType(HFILE file, ULONG& type) {
+  const NotedFile* known = NotedOf(static_cast<int>(file));
+  if (known != nullptr && known->kindKnown) {
+    type = known->kind;
+    return kNoError;
+  }
   struct stat status {};
   if (hostCalls.fstat(static_cast<int>(file), &status) != 0) return ErrorCode(errno);
-  if (S_ISCHR(status.st_mode)) {
-    type = kHandleTypeDevice;
-  } else if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
-    type = kHandleTypePipe;
-  } else {
-    type = kHandleTypeFile;
-  }
+  type = KindOf(status.st_mode);
   return kNoError;
 }
 
@@ -330,6 +366,11 @@ APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* last
 }
 
 bool SameFile(HFILE first, HFILE second) {
+  const NotedFile* one = NotedOf(static_cast<int>(first));
+  const NotedFile* other = NotedOf(static_cast<int>(second));
+  if (one != nullptr && other != nullptr && one->identityKnown && other->identityKnown) {
+    return one->device == other->device && one->inode == other->inode;
+  }
   return SameHostFile(static_cast<int>(first), static_cast<int>(second));
 }
 
