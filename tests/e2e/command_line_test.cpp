@@ -385,10 +385,6 @@ const std::vector<ProgramCase>& Cases() {
                        {.where = Host::DosBox,
                         .why = kDosProgramHeap,
                         .outcome = DosRunTimeError(kBanner, 203)}}},
-      {.name = "60 entries of 60 characters and 30 edits",
-       .run = SixtyEntriesThirtyEdits(),
-       .expect = {.out = Announce(ThirtyTargets())},
-       .changes = ThirtyEdited()},
       // Time and memory grow in proportion to the entries: 200000 of them take a few MiB in the
       // OS/2 build (an item array grown by 2 at a time took gigabytes).
       {.name = "200000 entries of one table within 64 MiB",
@@ -402,6 +398,10 @@ const std::vector<ProgramCase>& Cases() {
                        {.where = Host::Wine,
                         .why = "Wine cannot start under an address-space limit",
                         .skip = true}}},
+      {.name = "60 entries of 60 characters and 30 edits",
+       .run = SixtyEntriesThirtyEdits(),
+       .expect = {.out = Announce(ThirtyTargets())},
+       .changes = ThirtyEdited()},
       {.name = "many long texts",
        .run = {.arguments = {"ADD"},
                .setup = [](const std::string& directory) { LinkLongConstants(directory, 10000); },

@@ -280,7 +280,7 @@ TEST(KilledRuns, AtSpreadTimesLoseNothing) {
   }
 }
 
-// A run killed at the start of the copy-back of b.txt leaves its record; the next run meets a
+// A run killed in the middle of the copy-back of b.txt leaves its record; the next run meets a
 // file-size limit while it finishes that copy-back: it fails as a failed copy-back does, says
 // that Talvek.TMP holds the new text, and leaves the record, so that a run without the limit
 // finishes it.
@@ -297,7 +297,7 @@ TEST(KilledRuns, FinishingThatMeetsAFileSizeLimitFailsAsACopyBackDoes) {
   for (int k = 0; k < kTargets; ++k) first.files.emplace(kTargetNames[k], Original(k));
   first.setup = [&](const std::string& path) {
     killer = std::thread(KillWhenReached, fs::canonical(path),
-                         Kill{.moment = Moment::CopyBackStart, .target = 1}, std::ref(killed));
+                         Kill{.moment = Moment::CopyBackMiddle, .target = 1}, std::ref(killed));
   };
   RunInScratchDir(Tested().path, first);
   killer.join();
