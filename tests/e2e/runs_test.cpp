@@ -129,8 +129,16 @@ bool Reached(const fs::path& directory, const Kill& kill, Clock::time_point star
 // The state letter of a process (R running, S sleeping, T stopped, Z ended, ...), or 0 when it is
 // gone.
 char StateOf(const std::string& pid) {
-  std::ifstream file("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // Read with the host's calls: a process that ends while its file is read makes the read fail
+  // (ESRCH), which a file stream would throw for.
+  std::string stat;
+  int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char buffer[512];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got > 0) stat.assign(buffer, static_cast<std::size_t>(got));
+    close(fd);
+  }
   std::size_t name = stat.rfind(')');
   return name == std::string::npos || name + 2 >= stat.size() ? 0 : stat[name + 2];
 }

@@ -293,6 +293,10 @@ void LoadProgram(int argc, char** argv) {
   std::memcpy(whole, line.name, nameSize);
   std::memcpy(whole + nameSize, line.arguments, argumentsSize);
   whole[nameSize + argumentsSize] = '\0';
+  // A program loads once; a test that loads again gives the earlier string back.
+  static char* loaded = nullptr;
+  std::free(loaded);
+  loaded = whole;
   argumentString = whole;
 }
 

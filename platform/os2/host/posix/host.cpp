@@ -510,7 +510,10 @@ CommandLine LoadProcess(int argc, char** argv) {
   // The arguments joined by single blanks, in memory that the process keeps.
   std::size_t length = 0;
   for (int i = 1; i < argc; ++i) length += std::strlen(argv[i]) + 1;
-  char* arguments = static_cast<char*>(std::malloc(length + 1));
+  // A program loads once; a test that loads again gives the earlier text back.
+  static char* arguments = nullptr;
+  std::free(arguments);
+  arguments = static_cast<char*>(std::malloc(length + 1));
   if (arguments == nullptr) return {"", ""};
   char* next = arguments;
   for (int i = 1; i < argc; ++i) {
