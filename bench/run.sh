@@ -589,9 +589,9 @@ PrintRunTables() {
 # reported.
 
 # System calls per target at most: the reads and writes of a 4 KiB target (33 reads and 33
-# writes of 128 bytes, 4 reads and 3 writes of the copy-back's blocks), the announcement, and the
-# calls around them.
-declare -A kMaxCallsPerTarget=([talvek-dos]=101 [talvek-os2]=103)
+# writes of 128 bytes, 4 reads and 3 writes of the copy-back's blocks), the announcement, the
+# record's write, the configuration's FILE line, and the calls around them (bench/RESULTS.md).
+declare -A kMaxCallsPerTarget=([talvek-dos]=112 [talvek-os2]=113)
 readonly kMaxInstructionsPerByte=3
 readonly kMaxInstructionsPerCall=40
 readonly kMaxFloorRatio=1.08
