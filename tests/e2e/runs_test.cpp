@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,9 @@ void KillWhenReached(const fs::path& directory, Kill when, std::atomic<bool>& ki
       if (fs::read_symlink(process.path() / "cwd", error) == directory) pid = name;
     }
   }
+  // The run yields to this watcher at once, so that it cannot run on far while the watcher waits
+  // for a processor on a loaded machine.
+  if (!pid.empty()) setpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(pid)), 19);
   while (!pid.empty() && Clock::now() < deadline) {
     kill(std::stoi(pid), SIGSTOP);
     char state = StateOf(pid);
