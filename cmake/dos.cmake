@@ -28,9 +28,10 @@ string(JOIN " " CMAKE_CXX_FLAGS_INIT
   -ffunction-sections -fdata-sections
   -nostdinc -nostdinc++ -isystem ${talvek_compiler_headers} -isystem ${talvek_dos_headers})
 set(CMAKE_ASM_FLAGS_INIT "-m16")
-# The program is built small in every configuration.
-foreach(config DEBUG RELEASE RELWITHDEBINFO MINSIZEREL)
-  set(CMAKE_CXX_FLAGS_${config}_INIT "-Os")
-endforeach()
-set(CMAKE_CXX_FLAGS_DEBUG_INIT "-Os -g")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-Os -g")
+# The program is built small in every configuration. The compiler's own defaults for a
+# configuration (-O2 -g -DNDEBUG, say) are appended to the _INIT values, and the last -O wins: the
+# cached flags are set here, which those defaults do not replace.
+set(CMAKE_CXX_FLAGS_DEBUG "-Os -g" CACHE STRING "Flags of the DOS program")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-Os -g -DNDEBUG" CACHE STRING "Flags of the DOS program")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags of the DOS program")
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Os -DNDEBUG" CACHE STRING "Flags of the DOS program")

@@ -228,7 +228,9 @@ void CopyLine(TextStream& source, TextStream& destination, char* line, std::size
   if (ReadyForReading(source) && ReadyForWriting(destination) && !AtEnd(source)) {
     LineRoom room{line};
     LineTest keep{KeepAndStop, &room, false, {}};
-    CopyLinesUntil(source, destination, line, limit, &keep);
+    // A failure ends the copy before the line is kept: it gives an empty line, not the part of
+    // it that was put together.
+    if (!CopyLinesUntil(source, destination, line, limit, &keep)) line[0] = '\0';
     return;
   }
   WriteLineEnd(destination);
