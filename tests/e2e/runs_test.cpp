@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -191,24 +192,46 @@ std::vector<std::string> TargetsIn(const std::map<std::string, std::string>& fil
 // One kill and the runs after it: every target is its original, its edited text, or recoverable;
 // the same command run again first finishes what is recoverable and then adds its lines to what
 // is there; a run with nothing to edit then finds nothing more to do.
-void KillAndRunAgain(const Kill& kill) {
-  SCOPED_TRACE("killed at the " + KillName(kill));
-  ScratchDir directory;
-  std::atomic<bool> killed = false;
+// The first run of three edits in directory, killed as kill says; killed tells whether it was.
+RunResult RunKilled(const Kill& kill, const std::string& directory, bool& killed) {
+  std::atomic<bool> reached = false;
   std::thread killer;
   // The run in steps takes a few times as long as a run on its own.
-  RunSpec first = {
-      .directory = directory.path(), .arguments = {"ADD"}, .timeoutMilliseconds = 120000};
+  RunSpec first = {.directory = directory, .arguments = {"ADD"}, .timeoutMilliseconds = 120000};
   first.files = {{"Talvek.CFG", kThreeEdits}, {"nothing.cfg", ""}};
   for (int k = 0; k < kTargets; ++k) first.files.emplace(kTargetNames[k], Original(k));
   first.setup = [&](const std::string& path) {
-    killer = std::thread(KillWhenReached, fs::canonical(path), kill, std::ref(killed));
+    killer = std::thread(KillWhenReached, fs::canonical(path), kill, std::ref(reached));
   };
-  RunResult killedRun = RunInScratchDir(Tested().path, first);
+  RunResult result = RunInScratchDir(Tested().path, first);
   killer.join();
+  killed = reached;
+  return result;
+}
+
+// The first run of three edits in a new directory, killed as kill says, with the directory that
+// it leaves. A step of the run can still carry it past a moment when the machine is busy with
+// other work: the run is then made again in another directory, a few times at most.
+constexpr int kTries = 5;
+std::unique_ptr<ScratchDir> KilledRunIn(const Kill& kill, RunResult& result, bool& killed) {
+  auto directory = std::make_unique<ScratchDir>();
+  result = RunKilled(kill, directory->path(), killed);
+  for (int tried = 1; kill.moment != Moment::Any && !killed && !result.timedOut && tried < kTries;
+       ++tried) {
+    directory = std::make_unique<ScratchDir>();
+    result = RunKilled(kill, directory->path(), killed);
+  }
+  return directory;
+}
+
+void KillAndRunAgain(const Kill& kill) {
+  SCOPED_TRACE("killed at the " + KillName(kill));
+  RunResult killedRun;
+  bool killed = false;
+  std::unique_ptr<ScratchDir> directory = KilledRunIn(kill, killedRun, killed);
   ASSERT_FALSE(killedRun.timedOut);
   if (kill.moment != Moment::Any) {
-    ASSERT_TRUE(killed) << "the run was over before the moment";
+    ASSERT_TRUE(killed) << "the run was over before the moment, " << kTries << " times";
   }
   if (killed) {
     ASSERT_EQ(killedRun.signal, SIGKILL);
@@ -216,7 +239,7 @@ void KillAndRunAgain(const Kill& kill) {
   std::vector<std::string> left = TargetsIn(killedRun.files);
 
   RunResult again =
-      RunInScratchDir(Tested().path, {.directory = directory.path(), .arguments = {"ADD"}});
+      RunInScratchDir(Tested().path, {.directory = directory->path(), .arguments = {"ADD"}});
   ASSERT_TRUE(again.exited) << "ended by signal " << again.signal;
   EXPECT_EQ(again.exitCode, 0);
   std::string finished;
@@ -247,7 +270,7 @@ void KillAndRunAgain(const Kill& kill) {
   }
 
   RunResult nothing = RunInScratchDir(
-      Tested().path, {.directory = directory.path(), .arguments = {"-cnothing.cfg", "ADD"}});
+      Tested().path, {.directory = directory->path(), .arguments = {"-cnothing.cfg", "ADD"}});
   EXPECT_EQ(nothing.exitCode, 0);
   EXPECT_EQ(Visible(nothing.out), Visible(kBanner));
   EXPECT_TRUE(nothing.files == expected);
@@ -300,23 +323,15 @@ TEST(KilledRuns, FinishingThatMeetsAFileSizeLimitFailsAsACopyBackDoes) {
   SkipWhereKillsCannotBeShown();
   if (IsSkipped()) return;
   if (Tested().host == Host::Wine) GTEST_SKIP() << kWineHasNoFullDisk;
-  ScratchDir directory;
-  std::atomic<bool> killed = false;
-  std::thread killer;
-  RunSpec first = {
-      .directory = directory.path(), .arguments = {"ADD"}, .timeoutMilliseconds = 120000};
-  first.files = {{"Talvek.CFG", kThreeEdits}, {"nothing.cfg", ""}};
-  for (int k = 0; k < kTargets; ++k) first.files.emplace(kTargetNames[k], Original(k));
-  first.setup = [&](const std::string& path) {
-    killer = std::thread(KillWhenReached, fs::canonical(path),
-                         Kill{.moment = Moment::CopyBackMiddle, .target = 1}, std::ref(killed));
-  };
-  RunInScratchDir(Tested().path, first);
-  killer.join();
-  ASSERT_TRUE(killed) << "the run was over before the moment";
+  RunResult killedRun;
+  bool killed = false;
+  std::unique_ptr<ScratchDir> directory =
+      KilledRunIn({.moment = Moment::CopyBackMiddle, .target = 1}, killedRun, killed);
+  ASSERT_FALSE(killedRun.timedOut);
+  ASSERT_TRUE(killed) << "the run was over before the moment, " << kTries << " times";
 
   constexpr rlim_t kLimit = 1024 * 1024;
-  RunResult limited = RunInScratchDir(Tested().path, {.directory = directory.path(),
+  RunResult limited = RunInScratchDir(Tested().path, {.directory = directory->path(),
                                                       .arguments = {"-cnothing.cfg", "ADD"},
                                                       .fileSizeLimit = kLimit});
   ASSERT_TRUE(limited.exited) << "ended by signal " << limited.signal;
@@ -328,7 +343,7 @@ TEST(KilledRuns, FinishingThatMeetsAFileSizeLimitFailsAsACopyBackDoes) {
   EXPECT_EQ(limited.files.count(kCopyRecordFile), 1u);
 
   RunResult free = RunInScratchDir(
-      Tested().path, {.directory = directory.path(), .arguments = {"-cnothing.cfg", "ADD"}});
+      Tested().path, {.directory = directory->path(), .arguments = {"-cnothing.cfg", "ADD"}});
   EXPECT_EQ(free.exitCode, 0);
   EXPECT_EQ(Visible(free.out), Visible(kBanner + FinishingCopy("b.txt")));
   EXPECT_TRUE(free.files["a.txt"] == Edited(0));

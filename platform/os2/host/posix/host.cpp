@@ -203,8 +203,10 @@ APIRET Lock(HFILE file, ULONG /*offset*/, ULONG /*range*/, bool shared, ULONG ti
     if (errno != EWOULDBLOCK) return ErrorCode(errno);
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    // Whole milliseconds of the time gone by, rounded down: the nanoseconds are taken together
+    // first, so that a second begun does not count as whole.
     long long waited =
-        (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        ((now.tv_sec - start.tv_sec) * 1000000000LL + (now.tv_nsec - start.tv_nsec)) / 1000000;
     if (waited >= timeout) return kErrorLockViolation;
     struct timespec pause = {0, kRetryNanoseconds};
     nanosleep(&pause, nullptr);
