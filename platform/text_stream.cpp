@@ -69,15 +69,20 @@ bool ReadyForWriting(TextStream& stream) {
   return true;
 }
 
-void WriteOut(TextStream& stream) {
-  if (stream.position == 0) return;
+// Writes count characters of the stream from characters, as the stream's buffer is written out.
+void WriteCharacters(TextStream& stream, const unsigned char* characters, std::uint32_t count) {
   std::uint32_t done = 0;
-  IoCode code = SystemWrite(stream.handle, stream.buffer, stream.position, done);
+  IoCode code = SystemWrite(stream.handle, characters, count, done);
   if (code != 0) {
     Record(code);
-  } else if (done < stream.position && !stream.writeThrough) {
+  } else if (done < count && !stream.writeThrough) {
     Record(kFailureDiskFull);
   }
+}
+
+void WriteOut(TextStream& stream) {
+  if (stream.position == 0) return;
+  WriteCharacters(stream, stream.buffer, stream.position);
   stream.position = 0;
 }
 
@@ -88,21 +93,32 @@ void Put(TextStream& stream, unsigned char character) {
 
 // Appends count characters, at most a buffer's worth, as Put does one by one: a buffer that fills
 // is written out at once. What follows a failed write is dropped.
-void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
+[[gnu::always_inline]] inline void PutRunHere(TextStream& stream, const unsigned char* characters,
+                                              std::size_t count) {
   if (ioFailure != 0) return;
   std::size_t room = kStreamBufferSize - stream.position;
   if (count >= room) {
-    // memmove, not memcpy: for the rest of the buffer the compiler would copy in its own loop,
-    // where the library's copy takes a few instructions.
-    std::memmove(stream.buffer + stream.position, characters, room);
-    stream.position = kStreamBufferSize;
-    WriteOut(stream);
+    if (stream.position == 0) {
+      // A whole buffer's worth into an empty buffer: written from where it is.
+      WriteCharacters(stream, characters, kStreamBufferSize);
+    } else {
+      // memmove, not memcpy: for the rest of the buffer the compiler would copy in its own
+      // loop, where the library's copy takes a few instructions.
+      std::memmove(stream.buffer + stream.position, characters, room);
+      stream.position = kStreamBufferSize;
+      WriteOut(stream);
+    }
     if (ioFailure != 0) return;
     characters += room;
     count -= room;
   }
   std::memcpy(stream.buffer + stream.position, characters, count);
   stream.position = static_cast<std::uint16_t>(stream.position + count);
+}
+
+// PutRunHere, out of line: for every place but the copy's own loop.
+void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
+  PutRunHere(stream, characters, count);
 }
 
 // Appends to line, which holds count characters, as many of length characters as fit within
@@ -368,7 +384,7 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
                Takes(*test, reinterpret_cast<const char*>(next), length < limit ? length : limit);
       }
       if (kept) count = Keep(line, count, limit, next, textEnd - next);
-      PutRun(destination, run, textEnd - run);
+      PutRunHere(destination, run, textEnd - run);
       source.position = static_cast<std::uint16_t>(textEnd - source.buffer);
       if (textEnd == end && ReadPiece(source)) {
         run = source.buffer;
