@@ -108,7 +108,7 @@ void Put(TextStream& stream, unsigned char character) {
       stream.position = kStreamBufferSize;
       WriteOut(stream);
     }
-    if (ioFailure != 0) return;
+    if (ioFailure != 0 || count == room) return;
     characters += room;
     count -= room;
   }
