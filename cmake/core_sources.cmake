@@ -18,11 +18,18 @@ set(TALVEK_CORE_SOURCES
   edit/dry_run.cpp
   platform/io_failure.cpp
   platform/text_stream.cpp
+  platform/piece_scan.cpp
   platform/block_file.cpp
   platform/file_lock.cpp
   platform/process.cpp
   platform/heap.cpp
 )
+# The scan of a read piece: with SSE2 where every processor of the build has it.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  list(APPEND TALVEK_CORE_SOURCES platform/piece_scan_sse2.cpp)
+else()
+  list(APPEND TALVEK_CORE_SOURCES platform/piece_scan_plain.cpp)
+endif()
 
 # The POSIX helpers under the stand-ins of every system's services over POSIX: TALVEK_<HOST>_SOURCES
 # is what every layer over that host links beside its own services.

@@ -3,6 +3,7 @@
 #include "platform/text_stream.h"
 
 #include "platform/io_failure.h"
+#include "platform/piece_scan.h"
 #include "platform/text_memory.h"
 
 TextStream standardInput;
@@ -26,9 +27,9 @@ void ResetBuffer(TextStream& stream) {
   stream.ended = false;
 }
 
-// Reads a new piece into the used-up buffer; false when none comes. A read that delivers nothing
-// or fails ends the stream. Nothing behind a 1Ah is ever taken, so a piece is kept only up to its
-// first 1Ah: a 1Ah in the buffer is always its last character.
+// Reads a new piece into the used-up buffer and marks its CRs; false when none comes. A read that
+// delivers nothing or fails ends the stream. Nothing behind a 1Ah is ever taken, so a piece is
+// kept only up to its first 1Ah: a 1Ah in the buffer is always its last character.
 bool ReadPiece(TextStream& stream) {
   if (stream.ended || ioFailure != 0) return false;
   std::uint32_t done = 0;
@@ -40,9 +41,7 @@ bool ReadPiece(TextStream& stream) {
     stream.ended = true;
     return false;
   }
-  const void* textEnd = std::memchr(stream.buffer, kEndOfText, done);
-  if (textEnd != nullptr) done = static_cast<const unsigned char*>(textEnd) - stream.buffer + 1;
-  stream.end = static_cast<std::uint16_t>(done);
+  stream.end = static_cast<std::uint16_t>(ScanPiece(stream.buffer, done, stream.crs));
   return true;
 }
 
@@ -70,15 +69,20 @@ bool ReadyForWriting(TextStream& stream) {
   return true;
 }
 
-void WriteOut(TextStream& stream) {
-  if (stream.position == 0) return;
+// Writes count characters of the stream from characters, as the stream's buffer is written out.
+void WriteCharacters(TextStream& stream, const unsigned char* characters, std::uint32_t count) {
   std::uint32_t done = 0;
-  IoCode code = SystemWrite(stream.handle, stream.buffer, stream.position, done);
+  IoCode code = SystemWrite(stream.handle, characters, count, done);
   if (code != 0) {
     Record(code);
-  } else if (done < stream.position && !stream.writeThrough) {
+  } else if (done < count && !stream.writeThrough) {
     Record(kFailureDiskFull);
   }
+}
+
+void WriteOut(TextStream& stream) {
+  if (stream.position == 0) return;
+  WriteCharacters(stream, stream.buffer, stream.position);
   stream.position = 0;
 }
 
@@ -89,21 +93,32 @@ void Put(TextStream& stream, unsigned char character) {
 
 // Appends count characters, at most a buffer's worth, as Put does one by one: a buffer that fills
 // is written out at once. What follows a failed write is dropped.
-void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
+[[gnu::always_inline]] inline void PutRunHere(TextStream& stream, const unsigned char* characters,
+                                              std::size_t count) {
   if (ioFailure != 0) return;
   std::size_t room = kStreamBufferSize - stream.position;
   if (count >= room) {
-    // memmove, not memcpy: for the rest of the buffer the compiler would copy in its own loop,
-    // where the library's copy takes a few instructions.
-    std::memmove(stream.buffer + stream.position, characters, room);
-    stream.position = kStreamBufferSize;
-    WriteOut(stream);
-    if (ioFailure != 0) return;
+    if (stream.position == 0) {
+      // A whole buffer's worth into an empty buffer: written from where it is.
+      WriteCharacters(stream, characters, kStreamBufferSize);
+    } else {
+      // memmove, not memcpy: for the rest of the buffer the compiler would copy in its own
+      // loop, where the library's copy takes a few instructions.
+      std::memmove(stream.buffer + stream.position, characters, room);
+      stream.position = kStreamBufferSize;
+      WriteOut(stream);
+    }
+    if (ioFailure != 0 || count == room) return;
     characters += room;
     count -= room;
   }
   std::memcpy(stream.buffer + stream.position, characters, count);
   stream.position = static_cast<std::uint16_t>(stream.position + count);
+}
+
+// PutRunHere, out of line: for every place but the copy's own loop.
+void PutRun(TextStream& stream, const unsigned char* characters, std::size_t count) {
+  PutRunHere(stream, characters, count);
 }
 
 // Appends to line, which holds count characters, as many of length characters as fit within
@@ -145,6 +160,69 @@ std::size_t RunBeforeLineEnd(const unsigned char* run, std::size_t waiting) {
   const void* lineEnd = std::memchr(run, '\r', waiting);
   if (lineEnd != nullptr) return static_cast<const unsigned char*>(lineEnd) - run;
   return run[waiting - 1] == kEndOfText ? waiting - 1 : waiting;
+}
+
+// The number of the lowest bit that is set in bits, which is not 0.
+inline unsigned LowestBit(MarkWord bits) {
+  if constexpr (sizeof(MarkWord) == sizeof(unsigned long long)) {
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+  } else {
+    return static_cast<unsigned>(__builtin_ctz(bits));
+  }
+}
+
+// The CRs of the read buffer from a place on, one after the other (its marks, TextStream::crs).
+// Only CRs before the buffer's end are marked.
+class CrCursor {
+ public:
+  CrCursor(const TextStream& stream, const unsigned char* from) {
+    std::size_t at = from - stream.buffer;
+    word_ = stream.crs + at / kMarkBits;
+    lastWord_ = stream.crs + kMarkWords - 1;
+    base_ = stream.buffer + at / kMarkBits * kMarkBits;
+    bits_ = *word_ & (~MarkWord{0} << (at % kMarkBits));
+  }
+
+  // The next CR, or null when none follows.
+  const unsigned char* Next() {
+    while (bits_ == 0) {
+      if (word_ == lastWord_) return nullptr;
+      bits_ = *++word_;
+      base_ += kMarkBits;
+    }
+    const unsigned char* found = base_ + LowestBit(bits_);
+    bits_ &= bits_ - 1;  // that one is taken
+    return found;
+  }
+
+ private:
+  const MarkWord* word_;
+  const MarkWord* lastWord_;
+  const unsigned char* base_;  // the character of the word's lowest bit
+  MarkWord bits_;              // the word's CRs not yet taken
+};
+
+// Whether the line that ends at lineEnd (a CR, or null for none) ends in CR LF with more of the
+// buffer, which ends at end, behind it than its last character.
+inline bool EndsInPiece(const unsigned char* lineEnd, const unsigned char* end) {
+  return lineEnd != nullptr && lineEnd + 3 < end && lineEnd[1] == '\n';
+}
+
+// The test of a line that ends in CR LF in the buffer, before after: the run of copied characters
+// goes over first when it fills destination's buffer, so that a write comes before a read that the
+// test may make. True when the copy stops after the line; the rest of the run has then gone over.
+bool TestLine(TextStream& source, TextStream& destination, const unsigned char*& run,
+              const unsigned char* after, const char* text, std::size_t length,
+              const LineTest& test) {
+  if (static_cast<std::size_t>(after - run) >= kStreamBufferSize - destination.position) {
+    PutRun(destination, run, after - run);
+    run = after;
+    if (ioFailure != 0) return false;
+  }
+  source.position = static_cast<std::uint16_t>(after - source.buffer);
+  if (!test.stopsAfter(source, text, length, test.context)) return false;
+  PutRun(destination, run, after - run);
+  return true;
 }
 
 void CloseIfOpen(TextStream& stream) {
@@ -253,41 +331,46 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
     // A character waits here: the start of a line, or the rest of one begun in the last piece.
     const unsigned char* next = source.buffer + source.position;
     const unsigned char* end = source.buffer + source.end;
-    const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(next, '\r', end - next));
+    CrCursor crs(source, next);
+    const unsigned char* lineEnd = crs.Next();
     // Lines that end in CR LF with more of the buffer behind them than its last character (the
     // only place of a 1Ah): their line ends go over with the run, and their tests read nothing.
     if (!destination.writeThrough) {
-      while (lineEnd != nullptr && lineEnd + 3 < end && lineEnd[1] == '\n') {
-        const unsigned char* after = lineEnd + 2;
-        if (test != nullptr) {
-          const char* text = reinterpret_cast<const char*>(next);
-          std::size_t length = lineEnd - next;
-          bool asked = true;
-          if (continued) {
-            if (kept) count = Keep(line, count, limit, next, length);
-            text = line;
-            length = count;
-            asked = kept;
-            count = 0;
-            continued = false;
-          } else if (length > limit) {
-            length = limit;
+      if (test == nullptr) {
+        while (EndsInPiece(lineEnd, end)) {
+          next = lineEnd + 2;
+          lineEnd = crs.Next();
+        }
+      } else {
+        if (continued && EndsInPiece(lineEnd, end)) {
+          // The line begun in the last piece, put together in line if its test asks for it.
+          continued = false;
+          if (kept) count = Keep(line, count, limit, next, lineEnd - next);
+          if (kept && Takes(*test, line, count)) {
+            if (TestLine(source, destination, run, lineEnd + 2, line, count, *test)) return true;
+            if (ioFailure != 0) return false;
           }
-          if (asked && Takes(*test, text, length)) {
-            if (static_cast<std::size_t>(after - run) >= kStreamBufferSize - destination.position) {
-              PutRun(destination, run, after - run);
-              run = after;
+          count = 0;
+          next = lineEnd + 2;
+          lineEnd = crs.Next();
+        }
+        // Most lines are ruled out by their first character, which is looked at first.
+        const bool byFirst = test->byFirstCharacter;
+        const unsigned char first = test->firstCharacters[0];
+        const unsigned char otherFirst = test->firstCharacters[1];
+        while (EndsInPiece(lineEnd, end)) {
+          if (!byFirst || ((*next == first || *next == otherFirst) && next != lineEnd)) {
+            std::size_t length = lineEnd - next;
+            if (length > limit) length = limit;
+            const char* text = reinterpret_cast<const char*>(next);
+            if (Takes(*test, text, length)) {
+              if (TestLine(source, destination, run, lineEnd + 2, text, length, *test)) return true;
               if (ioFailure != 0) return false;
             }
-            source.position = static_cast<std::uint16_t>(after - source.buffer);
-            if (test->stopsAfter(source, text, length, test->context)) {
-              PutRun(destination, run, after - run);
-              return true;
-            }
           }
+          next = lineEnd + 2;
+          lineEnd = crs.Next();
         }
-        next = after;
-        lineEnd = static_cast<const unsigned char*>(std::memchr(next, '\r', end - next));
       }
       source.position = static_cast<std::uint16_t>(next - source.buffer);
     }
@@ -301,7 +384,7 @@ bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std
                Takes(*test, reinterpret_cast<const char*>(next), length < limit ? length : limit);
       }
       if (kept) count = Keep(line, count, limit, next, textEnd - next);
-      PutRun(destination, run, textEnd - run);
+      PutRunHere(destination, run, textEnd - run);
       source.position = static_cast<std::uint16_t>(textEnd - source.buffer);
       if (textEnd == end && ReadPiece(source)) {
         run = source.buffer;

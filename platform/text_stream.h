@@ -10,6 +10,11 @@
 
 constexpr std::size_t kStreamBufferSize = 128;
 
+// The marks of a read piece: one bit for each character, in words of the processor's width.
+using MarkWord = std::size_t;
+constexpr std::size_t kMarkBits = 8 * sizeof(MarkWord);
+constexpr std::size_t kMarkWords = kStreamBufferSize / kMarkBits;
+
 enum class StreamMode : std::uint8_t { Closed, Reading, Writing };
 
 struct TextStream {
@@ -20,6 +25,9 @@ struct TextStream {
   std::uint16_t end = 0;       // number of valid characters when reading
   bool ended = false;          // a read delivered nothing or failed: no more reads are made
   unsigned char buffer[kStreamBufferSize] = {};
+  // When reading: bit i % kMarkBits of crs[i / kMarkBits] is set when character i of the buffer,
+  // before its end, is a CR.
+  MarkWord crs[kMarkWords] = {};
 };
 
 extern TextStream standardInput;
