@@ -78,7 +78,8 @@ APIRET MakePrivate(HFILE file);
 APIRET SetSize(HFILE file, ULONG size);
 APIRET Close(HFILE file);
 
-// Reads up to count bytes; actual receives what was read (0 at the end of the input).
+// Reads up to count bytes; actual receives what was read (0 at the end of the input, and when the
+// read fails).
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual);
 // Writes count bytes (at least one), in as many host calls as the host needs, until the file has
 // taken them all, a call takes nothing, or one fails; put receives what the file took, also when

@@ -96,9 +96,9 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
 
 bool SameFile(HFILE first, HFILE second) { return host::SameFile(first, second); }
 
-// The host's read and write take care of an unusable handle themselves.
+// The host's read and write take care of an unusable handle themselves, and give actual in every
+// case.
 APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual) {
-  *actual = 0;
   return host::Read(file, buffer, count, *actual);
 }
 

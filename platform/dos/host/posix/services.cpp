@@ -243,16 +243,19 @@ Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
   return handle;
 }
 
-// A read or write of a disk file: its host descriptor, the caller's buffer (void* for a read,
-// const void* for a write) and the count.
-template <typename Buffer>
-struct Transfer {
+// A read or write: its host descriptor, the caller's buffer and the count; for a write also what
+// the first host call took (-1: it failed) when that fell short.
+struct ReadTransfer {
   int fd;
-  Buffer buffer;
+  void* buffer;
   std::uint16_t count;
 };
-using ReadTransfer = Transfer<void*>;
-using WriteTransfer = Transfer<const void*>;
+struct WriteTransfer {
+  int fd;
+  const void* buffer;
+  std::uint16_t count;
+  ssize_t put;
+};
 
 // The read or write in progress on a disk file, kept in memory as DOS keeps a caller's registers
 // for the time of a call, rather than in registers saved around the host call: what a host call
@@ -324,12 +327,13 @@ WriteTransfer writing;
   return kNoError;
 }
 
-// The rest of the write in progress after a first host write that took put (-1: failed) of its
-// count: the remainder written on, a failure judged. A full disk is no error: done tells how much
-// went out. It works on a copy of the transfer, as ReadAgain does.
-[[gnu::noinline]] ErrorCode WriteRest(ssize_t put, std::uint32_t& done) {
+// The rest of the write in progress after a first host write that fell short: the remainder
+// written on, a failure judged. A full disk is no error: done tells how much went out. It works
+// on a copy of the transfer, as ReadAgain does.
+[[gnu::noinline]] ErrorCode WriteRest(std::uint32_t& done) {
   WriteTransfer transfer = writing;
   const char* bytes = static_cast<const char*>(transfer.buffer);
+  ssize_t put = transfer.put;
   done = 0;
   for (;;) {
     if (put > 0) {
@@ -354,8 +358,8 @@ WriteTransfer writing;
   if (fd < 0) return kInvalidHandle;
   if (count == 0) return kNoError;
   ssize_t put = hostCalls.write(fd, buffer, count);
-  writing = {fd, buffer, count};
-  return WriteRest(put, done);
+  writing = {fd, buffer, count, put};
+  return WriteRest(done);
 }
 
 }  // namespace
@@ -429,9 +433,14 @@ ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std:
   std::size_t index = handle;
   int fd = index < kHandleCount ? handleTable[index] : -1;
   if ((fd | breakPending) < 0 || count == 0) return WriteOther(handle, buffer, count, done);
-  writing = {fd, buffer, count};
+  writing.fd = fd;
+  writing.buffer = buffer;
+  writing.count = count;
   ssize_t put = hostCalls.write(fd, buffer, count);
-  if (put != writing.count) return WriteRest(put, done);
+  if (put != writing.count) {
+    writing.put = put;
+    return WriteRest(done);
+  }
   done = static_cast<std::uint32_t>(put);
   return kNoError;
 }

@@ -296,12 +296,14 @@ WriteTransfer writing;
 // The read in progress after a host read of a disk file that failed: again when the host
 // interrupted it.
 [[gnu::noinline]] APIRET ReadAgain(ULONG& actual) {
+  actual = 0;
   if (errno != EINTR) return ErrorCode(errno);
   return ReadAny(reading.fd, reading.buffer, reading.count, actual);
 }
 
 // Read of any handle but a disk file's: one that may be a terminal, or no usable handle.
 [[gnu::noinline]] APIRET ReadOther(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  actual = 0;
   if (!Usable(file)) return kErrorInvalidHandle;
   return ReadAny(static_cast<int>(file), buffer, count, actual);
 }

@@ -172,6 +172,7 @@ APIRET Close(HFILE file) {
 }
 
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  actual = 0;
   if (!Usable(file)) return kErrorInvalidHandle;
   DWORD got = 0;
   if (!ReadFile(HostHandle(file), buffer, count, &got, nullptr)) {
