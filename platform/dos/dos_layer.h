@@ -10,7 +10,7 @@ namespace dos_layer {
 // call that succeeds.
 extern int lastCriticalError;
 
-// Returns lastCriticalError and clears it (after every call of DOS, once per call: cheap).
+// Returns lastCriticalError and clears it (after a call of DOS, once per call: cheap).
 inline int TakeCriticalError() {
   int error = lastCriticalError;
   lastCriticalError = -1;

@@ -257,10 +257,10 @@ struct WriteTransfer {
   ssize_t put;
 };
 
-// The read or write in progress on a disk file, kept in memory as DOS keeps a caller's registers
-// for the time of a call, rather than in registers saved around the host call: what a host call
-// that failed needs to be judged and made again. A host call that succeeds then costs little
-// more than itself.
+// The read or write in progress, kept in memory as DOS keeps a caller's registers for the time of
+// a call, rather than in registers saved around the host call: what a host call that failed or
+// fell short needs to be judged and made again. A host call that does all then costs little more
+// than itself.
 ReadTransfer reading;
 WriteTransfer writing;
 
