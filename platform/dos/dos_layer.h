@@ -5,10 +5,12 @@
 namespace dos_layer {
 
 // Kept by process.cpp: the critical error that the layer's critical-error handler answered with
-// "fail" since it was last taken, or -1.
+// "fail" since it was last taken, or -1. The handler's answer fails the call, and the stored code
+// of a call that fails takes the error: so it is -1 at the start of every call, and after every
+// call that succeeds.
 extern int lastCriticalError;
 
-// Returns lastCriticalError and clears it (after every call of DOS, once per call: cheap).
+// Returns lastCriticalError and clears it (after a call of DOS, once per call: cheap).
 inline int TakeCriticalError() {
   int error = lastCriticalError;
   lastCriticalError = -1;

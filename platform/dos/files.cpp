@@ -12,6 +12,7 @@ namespace {
 
 constexpr dos::Handle kLastStandardHandle = dos::kStandardPrinter;
 constexpr std::uint32_t kLargestTransfer = 0xFFFF;  // one call moves at most FFFFh bytes
+constexpr FileHandle kLargestHandle = 0xFFFF;       // a DOS handle is a word
 constexpr IoCode kCriticalErrorBase = 150;
 
 // The stored form of a DOS error: as DOS gives it, except that a call failed through the
@@ -21,6 +22,10 @@ IoCode Stored(dos::ErrorCode error) {
   if (error != dos::kNoError && critical >= 0) return kCriticalErrorBase + critical;
   return error;
 }
+
+// Stored for a read or write that failed: apart, so that one that succeeds costs little more than
+// its DOS call.
+[[gnu::noinline]] IoCode StoredFailure(dos::ErrorCode error) { return Stored(error); }
 
 // DOS tells whether two handles reach one file only by their names: the canonical names of the
 // names that the files were opened by, asked for when the question comes (most files are never
@@ -59,7 +64,7 @@ void ForgetName(dos::Handle handle) {
 
 // The DOS handle of a layer handle; false for a number that no DOS handle has.
 bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
-  if (handle > 0xFFFF) return false;
+  if (handle > kLargestHandle) return false;
   dosHandle = static_cast<dos::Handle>(handle);
   return true;
 }
@@ -75,7 +80,7 @@ bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
   if (!DosHandle(fileHandle, handle)) return dos::kInvalidHandle;
   while (done < count) {
     std::uint32_t piece = count - done < kLargestTransfer ? count - done : kLargestTransfer;
-    std::uint16_t got = 0;
+    std::uint32_t got = 0;
     IoCode code = Stored(dos::ReadFile(handle, static_cast<char*>(buffer) + done,
                                        static_cast<std::uint16_t>(piece), got));
     done += got;
@@ -92,7 +97,7 @@ bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
   if (!DosHandle(fileHandle, handle)) return dos::kInvalidHandle;
   while (done < count) {
     std::uint32_t piece = count - done < kLargestTransfer ? count - done : kLargestTransfer;
-    std::uint16_t put = 0;
+    std::uint32_t put = 0;
     IoCode code = Stored(dos::WriteFile(handle, static_cast<const char*>(buffer) + done,
                                         static_cast<std::uint16_t>(piece), put));
     done += put;
@@ -143,26 +148,26 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
 }
 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
-  dos::Handle dosHandle = 0;
-  if (!DosHandle(handle, dosHandle) || count - 1 >= kLargestTransfer) {
+  if (handle > kLargestHandle || count - 1 >= kLargestTransfer) {
     return ReadInPieces(handle, buffer, count, done);
   }
-  std::uint16_t got;  // ReadFile always sets it
-  IoCode code = Stored(dos::ReadFile(dosHandle, buffer, static_cast<std::uint16_t>(count), got));
-  done = got;
-  return code;
+  dos::ErrorCode error = dos::ReadFile(static_cast<dos::Handle>(handle), buffer,
+                                       static_cast<std::uint16_t>(count), done);
+  // A call that succeeds came without a critical error: there is none to take.
+  if (error != dos::kNoError) return StoredFailure(error);
+  return 0;
 }
 
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
                    std::uint32_t& done) {
-  dos::Handle dosHandle = 0;
-  if (!DosHandle(handle, dosHandle) || count - 1 >= kLargestTransfer) {
+  if (handle > kLargestHandle || count - 1 >= kLargestTransfer) {
     return WriteInPieces(handle, buffer, count, done);
   }
-  std::uint16_t put;  // WriteFile always sets it
-  IoCode code = Stored(dos::WriteFile(dosHandle, buffer, static_cast<std::uint16_t>(count), put));
-  done = put;
-  return code;
+  dos::ErrorCode error = dos::WriteFile(static_cast<dos::Handle>(handle), buffer,
+                                        static_cast<std::uint16_t>(count), done);
+  // A call that succeeds came without a critical error: there is none to take.
+  if (error != dos::kNoError) return StoredFailure(error);
+  return 0;
 }
 
 IoCode SystemClose(FileHandle handle) {

@@ -20,6 +20,10 @@ IoCode Stored(os2::APIRET code) {
   return -static_cast<IoCode>(code);
 }
 
+// Stored for a read or write that failed: apart, so that one that succeeds costs little more than
+// its system call.
+[[gnu::noinline]] IoCode StoredFailure(os2::APIRET code) { return Stored(code); }
+
 IoCode OpenWith(const char* name, os2::ULONG openFlags, os2::ULONG openMode, LinkRule links,
                 FileHandle& handle, os2::ULONG& action) {
   os2::HFILE file = 0;
@@ -66,12 +70,16 @@ bool SystemSameFile(FileHandle first, FileHandle second) { return os2::SameFile(
 
 // DosRead and DosWrite give done what they read and wrote (DosRead nothing when it fails).
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
-  return Stored(os2::DosRead(handle, buffer, count, &done));
+  os2::APIRET code = os2::DosRead(handle, buffer, count, &done);
+  if (code != os2::kNoError) return StoredFailure(code);
+  return 0;
 }
 
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
                    std::uint32_t& done) {
-  return Stored(os2::DosWrite(handle, buffer, count, &done));
+  os2::APIRET code = os2::DosWrite(handle, buffer, count, &done);
+  if (code != os2::kNoError) return StoredFailure(code);
+  return 0;
 }
 
 IoCode SystemClose(FileHandle handle) { return Stored(os2::DosClose(handle)); }

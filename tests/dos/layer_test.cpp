@@ -115,6 +115,48 @@ TEST(DosLayerFiles, CriticalErrorIsStoredAs150PlusItsNumber) {
   }
 }
 
+// One DOS call moves at most FFFFh bytes: a longer transfer goes in pieces of that, and a short
+// piece (the end of the file) ends it. A number beyond a word is no DOS handle, whatever its low
+// word is.
+TEST(DosLayerFiles, TransfersBeyondOneCallGoInPieces) {
+  ScratchDir scratch(true);
+  std::string bytes;
+  for (std::size_t i = 0; i < 2 * 0xFFFF + 3; ++i) bytes.push_back(static_cast<char>('a' + i % 23));
+  FileHandle handle = 0;
+  ASSERT_EQ(SystemCreate("big.txt", LinkRule::Follow, handle), 0);
+  std::uint32_t done = 0;
+  {
+    ScopedHostFaults faults;
+    EXPECT_EQ(SystemWrite(handle, bytes.data(), static_cast<std::uint32_t>(bytes.size()), done), 0);
+    EXPECT_EQ(faults.write().counts, (std::vector<std::size_t>{0xFFFF, 0xFFFF, 3}));
+  }
+  EXPECT_EQ(done, bytes.size());
+  ASSERT_EQ(SystemClose(handle), 0);
+  ASSERT_EQ(SystemOpen("big.txt", OpenAccess::ReadOnly, LinkRule::Follow, handle), 0);
+  std::string back(bytes.size() + 100, '\0');
+  {
+    ScopedHostFaults faults;
+    EXPECT_EQ(SystemRead(handle, back.data(), static_cast<std::uint32_t>(back.size()), done), 0);
+    EXPECT_EQ(faults.read().counts, (std::vector<std::size_t>{0xFFFF, 0xFFFF, 103}));
+  }
+  back.resize(done);
+  EXPECT_EQ(back, bytes);
+  {
+    ScopedHostFaults faults;
+    char buffer[4] = {};
+    for (FileHandle beyond : {handle + 0x10000, handle + 0xFFFF0000}) {
+      done = 7;
+      EXPECT_EQ(SystemRead(beyond, buffer, sizeof buffer, done), 6) << beyond;
+      EXPECT_EQ(done, 0u) << beyond;
+      done = 7;
+      EXPECT_EQ(SystemWrite(beyond, buffer, sizeof buffer, done), 6) << beyond;
+      EXPECT_EQ(done, 0u) << beyond;
+    }
+    EXPECT_EQ(faults.read().calls + faults.write().calls, 0);
+  }
+  EXPECT_EQ(SystemClose(handle), 0);
+}
+
 // Whether two open files are one is told by the canonical names of the names they were opened by.
 TEST(DosLayerFiles, SameFileByTheCanonicalNames) {
   ScratchDir scratch(true);

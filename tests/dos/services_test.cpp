@@ -148,7 +148,7 @@ TEST(DosHandles, AreNumberedFromFiveAndTwentyAtMost) {
 
 TEST(DosHandles, CallsOnHandlesNotOpenFailWithInvalidHandle) {
   char buffer[4];
-  std::uint16_t done = 0;
+  std::uint32_t done = 0;
   for (dos::Handle handle :
        {dos::Handle{3}, dos::Handle{4}, dos::Handle{19}, dos::Handle{20}, dos::Handle{0xFFFF}}) {
     EXPECT_EQ(dos::ReadFile(handle, buffer, sizeof buffer, done), 6) << handle;
@@ -171,7 +171,7 @@ void WriteWithStandardOutputClosed(const std::string& path) {
   dos::LoadProgram(1, argv);
   dos::Handle handle = 0;
   if (dos::CreateFile(path.c_str(), dos::kAttributeNormal, handle) != 0) _exit(100);
-  std::uint16_t done = 99;
+  std::uint32_t done = 99;
   dos::ErrorCode error = dos::WriteFile(dos::kStandardOutput, "text", 4, done);
   std::fprintf(stderr, "error %u, done %u", error, done);
   _exit(0);
@@ -390,7 +390,7 @@ TEST_F(DosCriticalError, FailsTheCallWith83AfterAskingTheHandler) {
     faults.read().failAt = 1;
     faults.read().error = c.hostError;
     char buffer[8];
-    std::uint16_t done = 0;
+    std::uint32_t done = 0;
     EXPECT_EQ(dos::ReadFile(handle_, buffer, sizeof buffer, done), 83) << c.hostError;
     EXPECT_EQ(criticalErrorSeen, c.criticalError) << c.hostError;
   }
@@ -401,14 +401,14 @@ TEST_F(DosCriticalError, WithoutHandlerFailsWith83) {
   dos::SetCriticalErrorVector(nullptr);
   ScopedHostFaults faults;
   faults.write().failAt = 1;
-  std::uint16_t done = 0;
+  std::uint32_t done = 0;
   EXPECT_EQ(dos::WriteFile(handle_, "x", 1, done), 83);
   dos::SetCriticalErrorVector(previous);
 }
 
 TEST_F(DosCriticalError, RetryRepeatsTheCallAndIgnorePretendsSuccess) {
   char buffer[8];
-  std::uint16_t done = 0;
+  std::uint32_t done = 0;
   {
     ScopedCriticalErrorHandler handler(dos::CriticalAction::Retry);
     ScopedHostFaults faults;
@@ -438,7 +438,7 @@ TEST(DosWriteFile, FullDiskIsNoErrorAndTellsTheCountWritten) {
   for (const Case& c : cases) {
     dos::Handle handle = 0;
     ASSERT_EQ(dos::CreateFile("file.txt", dos::kAttributeNormal, handle), 0);
-    std::uint16_t done = 0xFFFF;
+    std::uint32_t done = 0xFFFF;
     {
       // Host writes that take the first bytes of the room and then find the disk full.
       ScopedHostFaults faults;
@@ -458,7 +458,7 @@ TEST(DosWriteFile, CountOfZeroWritesNothing) {
   dos::Handle handle = 0;
   ASSERT_EQ(dos::OpenFile("file.txt", dos::kAccessReadWrite, handle), 0);
   ScopedHostFaults faults;
-  std::uint16_t done = 0xFFFF;
+  std::uint32_t done = 0xFFFF;
   EXPECT_EQ(dos::WriteFile(handle, "xyz", 0, done), 0);
   EXPECT_EQ(done, 0);
   EXPECT_EQ(faults.write().calls, 0);
@@ -477,7 +477,7 @@ void WriteToPipeWithoutReader() {
   int ends[2];
   if (pipe(ends) != 0 || dup2(ends[1], 1) != 1) _exit(100);
   close(ends[0]);
-  std::uint16_t done = 99;
+  std::uint32_t done = 99;
   dos::ErrorCode error = dos::WriteFile(dos::kStandardOutput, "text", 4, done);
   std::fprintf(stderr, "error %u, critical error %d, done %u", error, criticalErrorSeen, done);
   _exit(0);
@@ -494,7 +494,7 @@ TEST(DosReadFile, InterruptedReadWithoutBreakIsRestarted) {
   dos::Handle handle = 0;
   ASSERT_EQ(dos::OpenFile("file.txt", dos::kAccessRead, handle), 0);
   char buffer[8];
-  std::uint16_t done = 0;
+  std::uint32_t done = 0;
   {
     ScopedHostFaults faults;
     faults.read().failAt = 1;
@@ -513,7 +513,7 @@ TEST(DosReadFile, ConsoleLineEndsWithCarriageReturnAndLineFeed) {
   dos::Handle handle = 0;
   ASSERT_EQ(dos::OpenFile(ttyname(slave), dos::kAccessRead, handle), 0);
   char buffer[8];
-  std::uint16_t done = 0;
+  std::uint32_t done = 0;
   struct Case {
     std::uint16_t count;
     std::vector<std::string> reads;
@@ -573,7 +573,7 @@ TEST(DosBreak, BreakDuringABlockedReadReachesTheHandler) {
     dup2(input[0], 0);
     if (write(ready[1], "r", 1) != 1) _exit(101);
     char buffer[8];
-    std::uint16_t done = 0;
+    std::uint32_t done = 0;
     dos::ReadFile(dos::kStandardInput, buffer, sizeof buffer, done);
     _exit(102);
   });
@@ -604,7 +604,7 @@ void ReadWithBreakNotedElsewhere() {
   });
   breaker.detach();
   char buffer[8];
-  std::uint16_t done = 0;
+  std::uint32_t done = 0;
   dos::ReadFile(dos::kStandardInput, buffer, sizeof buffer, done);
   _exit(102);
 }

@@ -291,6 +291,56 @@ TEST(ReadAndClose, ClosedHandleIsInvalid) {
   EXPECT_EQ(DosClose(file), kErrorInvalidHandle);
 }
 
+// A host call on a disk file that the host interrupted is made again; one that fails gives
+// nothing.
+TEST(ReadAndWrite, HostCallInterruptedIsMadeAgain) {
+  ScratchDir dir;
+  enum class Call { Read, Write };
+  struct Case {
+    Call call;
+    int error;
+    APIRET code;
+    ULONG actual;
+    int calls;
+  };
+  const std::vector<Case> cases = {
+      {Call::Write, EINTR, kNoError, 20, 2},
+      {Call::Read, EINTR, kNoError, 20, 2},
+      {Call::Read, EIO, kErrorAccessDenied, 0, 1},
+  };
+  for (const auto& c : cases) {
+    HFILE file = 0;
+    ULONG action = 0;
+    if (c.call == Call::Write) {
+      ASSERT_EQ(Open(dir.File("data"), kReplaceOrCreate, kReadWrite, file, action), kNoError);
+    } else {
+      WriteFileBytes(dir.File("data"), "twenty bytes of text");
+      ASSERT_EQ(Open(dir.File("data"), kOpenExisting, kReadOnly, file, action), kNoError);
+    }
+    char buffer[32] = {};
+    ULONG actual = 99;
+    APIRET code = 0;
+    int calls = 0;
+    {
+      ScopedHostFaults faults;
+      host_faults::Plan& plan = c.call == Call::Write ? faults.write() : faults.read();
+      plan.failAt = 1;
+      plan.error = c.error;
+      code = c.call == Call::Write ? DosWrite(file, "twenty bytes of text", 20, &actual)
+                                   : DosRead(file, buffer, sizeof buffer, &actual);
+      calls = plan.calls;
+    }
+    EXPECT_EQ(code, c.code) << "errno " << c.error;
+    EXPECT_EQ(actual, c.actual) << "errno " << c.error;
+    EXPECT_EQ(calls, c.calls) << "errno " << c.error;
+    EXPECT_EQ(DosClose(file), kNoError);
+    if (c.call == Call::Read) {
+      EXPECT_EQ(std::string(buffer, actual), std::string("twenty bytes of text", c.actual));
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("data")), "twenty bytes of text");
+  }
+}
+
 TEST(ReadFromTerminal, LineEndsAsTheConsoleGivesThem) {
   int master = -1;
   int terminal = -1;

@@ -57,12 +57,13 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle,
 // INT 21h AH=3Ch: creates a file, or truncates an existing one, with the given attributes.
 ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle,
                      Links links = Links::Follow);
-// INT 21h AH=3Fh: reads up to count bytes; done receives the number read (0 at the end). A line
-// typed on the console comes with CR LF at its end.
-ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done);
-// INT 21h AH=40h: writes count bytes; done receives the number written, which is less than count
-// without an error when the disk is full. A count of 0 writes nothing.
-ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done);
+// INT 21h AH=3Fh: reads up to count bytes; done receives the number read (AX, 0 at the end). A
+// line typed on the console comes with CR LF at its end. done is as wide as the layer's counts,
+// so that the layer hands its own on.
+ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint32_t& done);
+// INT 21h AH=40h: writes count bytes; done receives the number written (AX), which is less than
+// count without an error when the disk is full. A count of 0 writes nothing.
+ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint32_t& done);
 // INT 21h AH=3Eh: closes a handle.
 ErrorCode CloseFile(Handle handle);
 // INT 21h AH=41h: deletes a file by its name (at most 79 characters); a read-only file or a

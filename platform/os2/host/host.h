@@ -78,10 +78,13 @@ APIRET MakePrivate(HFILE file);
 APIRET SetSize(HFILE file, ULONG size);
 APIRET Close(HFILE file);
 
-// Reads up to count bytes; actual receives what was read (0 at the end of the input).
+// Reads up to count bytes; actual receives what was read (0 at the end of the input, and when the
+// read fails).
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual);
-// Writes what the host takes of count bytes in one go; put receives it. kErrorDiskFull when the
-// file can take no more (a full disk, or the host's limit on the size of a file).
+// Writes count bytes (at least one), in as many host calls as the host needs, until the file has
+// taken them all, a call takes nothing, or one fails; put receives what the file took, also when
+// the write fails. kErrorDiskFull when the file can take no more (a full disk, or the host's limit
+// on the size of a file).
 APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put);
 
 // The kind of a handle: kHandleTypeFile, kHandleTypeDevice or kHandleTypePipe.

@@ -34,27 +34,6 @@ APIRET GiveUp(HFILE file, APIRET code) {
   return code;
 }
 
-// The rest of DosWrite after a first host call that gave code and took put of count bytes: the
-// remainder written on until the file has taken all. A full disk is no failure: the file has
-// taken what it could, and actual tells how much.
-[[gnu::noinline]] APIRET WriteRest(HFILE file, const char* bytes, ULONG count, APIRET code,
-                                   ULONG put, ULONG& actual) {
-  ULONG done = put;
-  for (;;) {
-    if (code == kErrorDiskFull) break;
-    if (code != kNoError) {
-      actual = done;
-      return code;
-    }
-    if (put == 0 || done == count) break;
-    put = 0;
-    code = host::Write(file, bytes + done, count - done, put);
-    done += put;
-  }
-  actual = done;
-  return kNoError;
-}
-
 }  // namespace
 
 APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize, ULONG attribute,
@@ -117,23 +96,20 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
 
 bool SameFile(HFILE first, HFILE second) { return host::SameFile(first, second); }
 
-// The host's read and write take care of an unusable handle themselves.
+// The host's read and write take care of an unusable handle themselves, and give actual in every
+// case.
 APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual) {
-  *actual = 0;
   return host::Read(file, buffer, count, *actual);
 }
 
 APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual) {
-  *actual = 0;
-  if (count == 0) return host::Usable(file) ? kNoError : kErrorInvalidHandle;
-  // A file takes most writes whole, in the first host call.
-  ULONG put = 0;
-  APIRET code = host::Write(file, buffer, count, put);
-  if (code == kNoError && put == count) {
-    *actual = count;
-    return kNoError;
+  if (count == 0) {
+    *actual = 0;
+    return host::Usable(file) ? kNoError : kErrorInvalidHandle;
   }
-  return WriteRest(file, static_cast<const char*>(buffer), count, code, put, *actual);
+  APIRET code = host::Write(file, buffer, count, *actual);
+  // A full disk is no failure: the file has taken what it could, and actual tells how much.
+  return code == kErrorDiskFull ? kNoError : code;
 }
 
 APIRET DosClose(HFILE file) {

@@ -248,7 +248,7 @@ void ReleaseTimeSlice() {
   asm volatile("int $0x2f" : "+a"(ax) : : "memory");
 }
 
-ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done) {
+ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint32_t& done) {
   Registers registers;
   registers.ax = 0x3F00;
   registers.bx = handle;
@@ -259,7 +259,7 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16
   return error;
 }
 
-ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done) {
+ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint32_t& done) {
   done = 0;
   if (count == 0) return kNoError;  // a write of nothing would cut the file here
   Registers registers;

@@ -57,6 +57,8 @@ OpenedKind openedKind[kHandleCount] = {};
 
 BreakHandler breakVector = nullptr;
 CriticalErrorHandler criticalErrorVector = nullptr;
+// -1 while a break that came in waits to be handled, otherwise 0: negative as the descriptor of a
+// handle that is not open is, so that ReadFile and WriteFile find either with one test.
 volatile std::sig_atomic_t breakPending = 0;
 
 // The program's free memory: what a DOS program of this host could at most have.
@@ -66,7 +68,7 @@ alignas(std::max_align_t) unsigned char freeMemory[kFreeMemorySize];
 // The memory top is a segment, which this host's addresses have not: it stays 0.
 ProgramSegmentPrefix programSegmentPrefix = {{0xCD, 0x20}, 0, {}, 0, {'\r'}};
 
-extern "C" void NoteBreak(int) { breakPending = 1; }
+extern "C" void NoteBreak(int) { breakPending = -1; }
 
 // Runs the Ctrl-Break handler when a break has come in since the last look, as DOS does at the
 // start of a call and when a console call is interrupted.
@@ -241,17 +243,39 @@ Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
   return handle;
 }
 
-// The rest of ReadFile after a failed read of a disk file: the failure judged, the read made
-// again when the verdict is to retry.
-[[gnu::noinline]] ErrorCode ReadAgain(int fd, void* buffer, std::uint16_t count,
-                                      std::uint16_t& done) {
+// A read or write: its host descriptor, the caller's buffer and the count; for a write also what
+// the first host call took (-1: it failed) when that fell short.
+struct ReadTransfer {
+  int fd;
+  void* buffer;
+  std::uint16_t count;
+};
+struct WriteTransfer {
+  int fd;
+  const void* buffer;
+  std::uint16_t count;
+  ssize_t put;
+};
+
+// The read or write in progress, kept in memory as DOS keeps a caller's registers for the time of
+// a call, rather than in registers saved around the host call: what a host call that failed or
+// fell short needs to be judged and made again. A host call that does all then costs little more
+// than itself.
+ReadTransfer reading;
+WriteTransfer writing;
+
+// The rest of the read in progress after a host read that failed: the failure judged, the read
+// made again when the verdict is to retry. It works on a copy of the transfer: a break handler
+// that the judging runs may make calls of its own.
+[[gnu::noinline]] ErrorCode ReadAgain(std::uint32_t& done) {
+  ReadTransfer transfer = reading;
   done = 0;
   for (;;) {
     int verdict = JudgeHostError(errno, nullptr, true);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
-    ssize_t got = hostCalls.read(fd, buffer, count);
+    ssize_t got = hostCalls.read(transfer.fd, transfer.buffer, transfer.count);
     if (got >= 0) {
-      done = static_cast<std::uint16_t>(got);
+      done = static_cast<std::uint32_t>(got);
       return kNoError;
     }
   }
@@ -261,15 +285,18 @@ Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
 // disk file (a console, a device, a pipe), which waits for input, and where a line typed on the
 // console ends with CR LF, as DOS delivers it (the host's ends with LF).
 [[gnu::noinline]] ErrorCode ReadOther(Handle handle, void* buffer, std::uint16_t count,
-                                      std::uint16_t& done) {
+                                      std::uint32_t& done) {
   CheckBreak();
   done = 0;
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
   if (diskFile[handle] >= 0) {
     ssize_t got = hostCalls.read(fd, buffer, count);
-    if (got < 0) return ReadAgain(fd, buffer, count, done);
-    done = static_cast<std::uint16_t>(got);
+    if (got < 0) {
+      reading = {fd, buffer, count};
+      return ReadAgain(done);
+    }
+    done = static_cast<std::uint32_t>(got);
     return kNoError;
   }
   char* bytes = static_cast<char*>(buffer);
@@ -300,35 +327,39 @@ Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
   return kNoError;
 }
 
-// The rest of WriteFile after a first write that took put (-1: failed) of count bytes: the
-// remainder written on, a failure judged. A full disk is no error: done tells how much went out.
-[[gnu::noinline]] ErrorCode WriteRest(int fd, const char* bytes, std::uint16_t count, ssize_t put,
-                                      std::uint16_t& done) {
+// The rest of the write in progress after a first host write that fell short: the remainder
+// written on, a failure judged. A full disk is no error: done tells how much went out. It works
+// on a copy of the transfer, as ReadAgain does.
+[[gnu::noinline]] ErrorCode WriteRest(std::uint32_t& done) {
+  WriteTransfer transfer = writing;
+  const char* bytes = static_cast<const char*>(transfer.buffer);
+  ssize_t put = transfer.put;
   done = 0;
   for (;;) {
     if (put > 0) {
-      done = static_cast<std::uint16_t>(done + put);
+      done += static_cast<std::uint32_t>(put);
     } else if (put == 0 || IsFullDiskError(errno)) {
       return kNoError;
     } else {
       int verdict = JudgeHostError(errno, nullptr, true);
       if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
     }
-    if (done == count) return kNoError;
-    put = hostCalls.write(fd, bytes + done, count - done);
+    if (done == transfer.count) return kNoError;
+    put = hostCalls.write(transfer.fd, bytes + done, transfer.count - done);
   }
 }
 
 // WriteFile the longer way: after a break, on a handle that is not open, and of nothing.
 [[gnu::noinline]] ErrorCode WriteOther(Handle handle, const void* buffer, std::uint16_t count,
-                                       std::uint16_t& done) {
+                                       std::uint32_t& done) {
   CheckBreak();
   done = 0;
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
   if (count == 0) return kNoError;
   ssize_t put = hostCalls.write(fd, buffer, count);
-  return WriteRest(fd, static_cast<const char*>(buffer), count, put, done);
+  writing = {fd, buffer, count, put};
+  return WriteRest(done);
 }
 
 }  // namespace
@@ -384,24 +415,33 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
   return kNoError;
 }
 
-ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint16_t& done) {
+ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint32_t& done) {
   // A disk file needs no host call but the read itself; the rest goes the longer way.
-  int fd = handle < kHandleCount ? diskFile[handle] : -1;
-  if (breakPending != 0 || fd < 0) return ReadOther(handle, buffer, count, done);
+  std::size_t index = handle;
+  int fd = index < kHandleCount ? diskFile[index] : -1;
+  if ((fd | breakPending) < 0) return ReadOther(handle, buffer, count, done);
+  reading = {fd, buffer, count};
   ssize_t got = hostCalls.read(fd, buffer, count);
-  if (got < 0) return ReadAgain(fd, buffer, count, done);
-  done = static_cast<std::uint16_t>(got);
+  if (got < 0) return ReadAgain(done);
+  done = static_cast<std::uint32_t>(got);
   return kNoError;
 }
 
-ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint16_t& done) {
+ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint32_t& done) {
   // A write that the host takes whole in one call is the common case; the rest goes the longer
   // way.
-  int fd = handle < kHandleCount ? handleTable[handle] : -1;
-  if (breakPending != 0 || fd < 0 || count == 0) return WriteOther(handle, buffer, count, done);
+  std::size_t index = handle;
+  int fd = index < kHandleCount ? handleTable[index] : -1;
+  if ((fd | breakPending) < 0 || count == 0) return WriteOther(handle, buffer, count, done);
+  writing.fd = fd;
+  writing.buffer = buffer;
+  writing.count = count;
   ssize_t put = hostCalls.write(fd, buffer, count);
-  if (put != count) return WriteRest(fd, static_cast<const char*>(buffer), count, put, done);
-  done = count;
+  if (put != writing.count) {
+    writing.put = put;
+    return WriteRest(done);
+  }
+  done = static_cast<std::uint32_t>(put);
   return kNoError;
 }
 

@@ -278,35 +278,78 @@ ULONG WithConsoleLineEnds(char* bytes, ULONG count, ULONG room, int fd) {
   return kNoError;
 }
 
-// Write after a host write that failed: again when the host interrupted it.
-[[gnu::noinline]] APIRET WriteAgain(HFILE file, const void* bytes, ULONG count, ULONG& put) {
+// A read or write: its descriptor, the caller's buffer (void* for a read, const void* for a
+// write) and the count.
+template <typename Buffer>
+struct Transfer {
+  int fd;
+  Buffer buffer;
+  ULONG count;
+};
+using ReadTransfer = Transfer<void*>;
+using WriteTransfer = Transfer<const void*>;
+
+// The read or write in progress, kept in memory rather than in registers saved around the host
+// call: what a host call that failed or fell short needs to be made again. A host call that does
+// all then costs little more than itself.
+ReadTransfer reading;
+WriteTransfer writing;
+
+// The read in progress after a host read of a disk file that failed: again when the host
+// interrupted it.
+[[gnu::noinline]] APIRET ReadAgain(ULONG& actual) {
+  actual = 0;
+  if (errno != EINTR) return ErrorCode(errno);
+  return ReadAny(reading.fd, reading.buffer, reading.count, actual);
+}
+
+// Read of any handle but a disk file's: one that may be a terminal, or no usable handle.
+[[gnu::noinline]] APIRET ReadOther(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  actual = 0;
+  if (!Usable(file)) return kErrorInvalidHandle;
+  return ReadAny(static_cast<int>(file), buffer, count, actual);
+}
+
+// The rest of the write in progress after a first host call that took taken (-1: failed) of its
+// count: the remainder written on, and a call that the host interrupted made again, until the
+// file has taken all, a call takes nothing or one fails.
+[[gnu::noinline]] APIRET WriteRest(ssize_t taken, ULONG& put) {
+  WriteTransfer transfer = writing;
+  const char* bytes = static_cast<const char*>(transfer.buffer);
+  put = 0;
   for (;;) {
-    if (errno != EINTR) return IsFullDiskError(errno) ? kErrorDiskFull : ErrorCode(errno);
-    ssize_t taken = hostCalls.write(static_cast<int>(file), bytes, count);
-    if (taken >= 0) {
-      put = static_cast<ULONG>(taken);
-      return kNoError;
+    if (taken < 0) {
+      if (errno != EINTR) return IsFullDiskError(errno) ? kErrorDiskFull : ErrorCode(errno);
+    } else {
+      put += static_cast<ULONG>(taken);
+      if (taken == 0 || put == transfer.count) return kNoError;
     }
+    taken = hostCalls.write(transfer.fd, bytes + put, transfer.count - put);
   }
 }
 
 }  // namespace
 
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
-  if (!Usable(file)) return kErrorInvalidHandle;
-  int fd = static_cast<int>(file);
-  if (MayBeTerminal(fd)) return ReadAny(fd, buffer, count, actual);
-  // A disk file: the read alone, again if the host interrupts it.
-  ssize_t got = hostCalls.read(fd, buffer, count);
-  if (got < 0) return errno == EINTR ? ReadAny(fd, buffer, count, actual) : ErrorCode(errno);
+  // A disk file needs no host call but the read itself (a noted disk file is a usable handle);
+  // every other handle goes the longer way.
+  if (file >= kNotedHandles || !noted[file].diskFile) return ReadOther(file, buffer, count, actual);
+  reading = {static_cast<int>(file), buffer, count};
+  ssize_t got = hostCalls.read(static_cast<int>(file), buffer, count);
+  if (got < 0) return ReadAgain(actual);
   actual = static_cast<ULONG>(got);
   return kNoError;
 }
 
 APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
-  if (!Usable(file)) return kErrorInvalidHandle;
+  if (!Usable(file)) {
+    put = 0;
+    return kErrorInvalidHandle;
+  }
+  // A write that the host takes whole in one call is the common case.
+  writing = {static_cast<int>(file), bytes, count};
   ssize_t taken = hostCalls.write(static_cast<int>(file), bytes, count);
-  if (taken < 0) return WriteAgain(file, bytes, count, put);
+  if (taken != writing.count) return WriteRest(taken, put);
   put = static_cast<ULONG>(taken);
   return kNoError;
 }

@@ -172,6 +172,7 @@ APIRET Close(HFILE file) {
 }
 
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
+  actual = 0;
   if (!Usable(file)) return kErrorInvalidHandle;
   DWORD got = 0;
   if (!ReadFile(HostHandle(file), buffer, count, &got, nullptr)) {
@@ -185,17 +186,22 @@ APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
 }
 
 APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
+  put = 0;
   if (!Usable(file)) return kErrorInvalidHandle;
-  DWORD taken = 0;
-  if (WriteFile(HostHandle(file), bytes, count, &taken, nullptr)) {
-    put = taken;
-    return kNoError;
+  const char* next = static_cast<const char*>(bytes);
+  while (put < count) {
+    DWORD taken = 0;
+    if (!WriteFile(HostHandle(file), next + put, count - put, &taken, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return kErrorDiskFull;
+      // A pipe whose reader has gone is, in the control program's terms, a broken pipe.
+      if (error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) return kErrorBrokenPipe;
+      return static_cast<APIRET>(error);
+    }
+    if (taken == 0) break;
+    put += taken;
   }
-  DWORD error = GetLastError();
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return kErrorDiskFull;
-  // A pipe whose reader has gone is, in the control program's terms, a broken pipe.
-  if (error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED) return kErrorBrokenPipe;
-  return static_cast<APIRET>(error);
+  return kNoError;
 }
 
 APIRET HandleType(HFILE file, ULONG& type) {
