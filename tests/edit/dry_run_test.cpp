@@ -172,7 +172,8 @@ TEST_F(DryRunTest, NoteOnLineEndsAndTheEndOfText) {
 }
 
 TEST_F(DryRunTest, LongLinesAndNulBytesAreShownWhole) {
-  std::string longLine = std::string(300, 'v') + '\0' + "w";
+  std::string longLine(300, 'v');
+  longLine += std::string(1, '\0') + "w";
   Target(longLine + "\r\n");
   EXPECT_EQ(Shown({{"t.txt", "\x1A", "N"}}),
             "--- t.txt\r\n+++ t.txt\r\n@@ -1 +1,2 @@\r\n " + longLine + "\r\n+N\r\n");
