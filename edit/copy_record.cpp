@@ -19,6 +19,8 @@ constexpr IoCode kFailureDiskFull = 101;
 // The mark, a name of 255 characters, and the rest: less than this.
 constexpr std::size_t kRecordRoom = 320;
 
+bool removed = false;
+
 bool SameBytes(const char* first, const char* second, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (first[i] != second[i]) return false;
@@ -68,6 +70,7 @@ void WriteCopyRecord(const char* target) {
   char record[kRecordRoom];
   std::size_t length = BuildRecord(target, record);
   BlockFile file;
+  removed = false;
   CreateBlockFile(file, kCopyRecordFile, 1, LinkRule::Refuse);
   CheckIo();
   std::uint32_t written = 0;
@@ -113,4 +116,7 @@ bool ReadCopyRecord(char (&target)[kTextSize]) {
 void RemoveCopyRecord() {
   RemoveFile(kCopyRecordFile);
   CheckIo();
+  removed = true;
 }
+
+bool CopyRecordRemoved() { return removed; }

@@ -37,6 +37,7 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
 // Writes count bytes; done receives what the system took (it may be less: a full disk).
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
+// Closes the handle, and gives back the lock that it holds (SystemLock).
 IoCode SystemClose(FileHandle handle);
 // Removes a file by its name; a name that is a symbolic link removes the link. A read-only file or
 // a directory is not removed (access denied).
@@ -52,13 +53,11 @@ enum class LockState : std::uint8_t { Held, Busy, Failed };
 // Takes this run's lock of an open file, waiting up to waitMilliseconds while another run holds
 // it. The lock keeps other runs' locks of the file away, nothing else: it lies beyond the end of
 // the file, where neither this run's reads and writes through other handles nor its own opens and
-// closes of the file touch it. It lasts until SystemUnlock or the close of the handle, and a
-// process that ends gives up its locks. Held: the run holds it now, or the system locks nothing
+// closes of the file touch it. It lasts until SystemClose of the handle, which gives it back, and
+// a process that ends gives up its locks. Held: the run holds it now, or the system locks nothing
 // (then there is nothing to hold or to wait for). Busy: another run still holds it. Failed: code
 // receives the failure.
 LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& code);
-// Gives the lock of the handle back; a failure is ignored (the close gives it back too).
-void SystemUnlock(FileHandle handle);
 
 // True for the handles that closing leaves open (the system's standard handles).
 bool SystemIsStandardHandle(FileHandle handle);

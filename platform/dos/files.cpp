@@ -2,7 +2,7 @@
 // error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite,
 // SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle,
 // SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of other runs:
-// SystemOpenOrCreate, SystemLock, SystemUnlock.
+// SystemOpenOrCreate, SystemLock.
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
@@ -24,12 +24,14 @@ IoCode Stored(dos::ErrorCode error) {
 
 // DOS tells whether two handles reach one file only by their names: the canonical names of the
 // names that the files were opened by, asked for when the question comes (most files are never
-// compared). The program keeps few files open at once; a file opened while every place is taken
-// has no name here and is the same as no other.
+// compared), and kept in place of the name once known (when it fits): the file that an open
+// handle reaches does not change. The program keeps few files open at once; a file opened while
+// every place is taken has no name here and is the same as no other.
 constexpr int kNamedFiles = 4;
 constexpr std::size_t kLongestName = 79;  // the longest name that DOS opens
 struct NamedFile {
   bool used;
+  bool canonical;  // name holds the canonical name
   dos::Handle handle;
   char name[kLongestName + 1];
 };
@@ -48,9 +50,23 @@ void RememberName(dos::Handle handle, const char* name) {
     if (file.used) continue;
     std::strcpy(file.name, name);
     file.used = true;
+    file.canonical = false;
     file.handle = handle;
     return;
   }
+}
+
+bool CanonicalNameOf(NamedFile& file, char (&canonical)[dos::kCanonicalNameSize]) {
+  if (file.canonical) {
+    std::strcpy(canonical, file.name);
+    return true;
+  }
+  if (Stored(dos::CanonicalName(file.name, canonical)) != 0) return false;
+  if (std::strlen(canonical) <= kLongestName) {
+    std::strcpy(file.name, canonical);
+    file.canonical = true;
+  }
+  return true;
 }
 
 void ForgetName(dos::Handle handle) {
@@ -106,6 +122,23 @@ dos::Links DosLinks(LinkRule links) {
   return links == LinkRule::Follow ? dos::Links::Follow : dos::Links::Refuse;
 }
 
+// The one byte that the lock of a file covers: beyond the end of every file the program writes.
+constexpr std::uint32_t kLockOffset = 0x7FFFFFFE;
+constexpr std::uint32_t kLockLength = 1;
+
+// The handles that hold the lock, one bit each: DOS leaves a region that is still locked when its
+// file is closed undefined, so the close gives it back first. A program has the 20 handles of its
+// prefix's table.
+std::uint32_t lockedHandles = 0;
+
+std::uint32_t LockBit(dos::Handle handle) { return handle < 32 ? 1u << handle : 0; }
+
+void GiveLockBack(dos::Handle handle) {
+  if ((lockedHandles & LockBit(handle)) == 0) return;
+  lockedHandles &= ~LockBit(handle);
+  Stored(dos::UnlockRegion(handle, kLockOffset, kLockLength));
+}
+
 }  // namespace
 
 IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
@@ -137,6 +170,8 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
       Stored(dos::OpenOrCreateFile(name, dos::kAccessReadWrite | dos::kShareCompatibility,
                                    dos::kAttributeNormal, opened, taken, DosLinks(links)));
   if (code != 0) return code;
+  ForgetName(opened);
+  RememberName(opened, name);
   handle = opened;
   created = taken == 2;
   return 0;
@@ -169,6 +204,7 @@ IoCode SystemClose(FileHandle handle) {
   dos::Handle dosHandle = 0;
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
   ForgetName(dosHandle);
+  GiveLockBack(dosHandle);
   return Stored(dos::CloseFile(dosHandle));
 }
 
@@ -178,13 +214,12 @@ bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;
   dos::Handle other = 0;
   if (!DosHandle(first, one) || !DosHandle(second, other)) return false;
-  const NamedFile* oneFile = NamedFileOf(one);
-  const NamedFile* otherFile = NamedFileOf(other);
+  NamedFile* oneFile = NamedFileOf(one);
+  NamedFile* otherFile = NamedFileOf(other);
   if (oneFile == nullptr || otherFile == nullptr) return false;
   char oneName[dos::kCanonicalNameSize];
   char otherName[dos::kCanonicalNameSize];
-  return Stored(dos::CanonicalName(oneFile->name, oneName)) == 0 &&
-         Stored(dos::CanonicalName(otherFile->name, otherName)) == 0 &&
+  return CanonicalNameOf(*oneFile, oneName) && CanonicalNameOf(*otherFile, otherName) &&
          std::strcmp(oneName, otherName) == 0;
 }
 
@@ -226,9 +261,6 @@ void SystemSetStamp(FileHandle handle, FileStamp stamp) {
 
 namespace {
 
-// The one byte that the lock of a file covers: beyond the end of every file the program writes.
-constexpr std::uint32_t kLockOffset = 0x7FFFFFFE;
-constexpr std::uint32_t kLockLength = 1;
 constexpr std::uint32_t kHundredthsADay = 24 * 60 * 60 * 100;
 // DOS's clock moves in ticks of 55 ms: a wait measured on it is over one tick after it shows so.
 constexpr std::uint32_t kClockTickHundredths = 6;
@@ -252,8 +284,12 @@ LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& 
   std::uint32_t start = HundredthsOfTheDay();
   for (;;) {
     dos::ErrorCode error = dos::LockRegion(dosHandle, kLockOffset, kLockLength);
+    if (error == dos::kNoError) {
+      lockedHandles |= LockBit(dosHandle);
+      return LockState::Held;
+    }
     // Without SHARE DOS locks nothing, and runs one program at a time.
-    if (error == dos::kNoError || error == dos::kInvalidFunction) return LockState::Held;
+    if (error == dos::kInvalidFunction) return LockState::Held;
     if (error != dos::kLockViolation) {
       code = Stored(error);
       return LockState::Failed;
@@ -262,9 +298,4 @@ LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& 
     if (waited >= kClockTickHundredths + waitMilliseconds / 10) return LockState::Busy;
     dos::ReleaseTimeSlice();
   }
-}
-
-void SystemUnlock(FileHandle handle) {
-  dos::Handle dosHandle = 0;
-  if (DosHandle(handle, dosHandle)) Stored(dos::UnlockRegion(dosHandle, kLockOffset, kLockLength));
 }

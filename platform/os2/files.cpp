@@ -3,7 +3,7 @@
 // other runs away, through the control program services. Supplies SystemOpen, SystemCreate,
 // SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete, SystemSameFile,
 // SystemIsDiskFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp,
-// SystemLock, SystemUnlock.
+// SystemLock.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
 
@@ -74,6 +74,7 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
   return Stored(os2::DosWrite(handle, buffer, count, &done));
 }
 
+// DosClose gives back the locks of the handle.
 IoCode SystemClose(FileHandle handle) { return Stored(os2::DosClose(handle)); }
 
 IoCode SystemDelete(const char* name) { return Stored(os2::DosDelete(name)); }
@@ -127,5 +128,3 @@ LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& 
   code = Stored(result);
   return LockState::Failed;
 }
-
-void SystemUnlock(FileHandle handle) { os2::DosSetFileLocks(handle, &kLockRegion, nullptr, 0, 0); }

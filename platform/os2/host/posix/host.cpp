@@ -20,7 +20,6 @@
 #include <ctime>
 
 #include "platform/posix/fat_time.h"
-#include "platform/posix/file_identity.h"
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
@@ -365,13 +364,40 @@ APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* last
   return kNoError;
 }
 
-bool SameFile(HFILE first, HFILE second) {
-  const NotedFile* one = NotedOf(static_cast<int>(first));
-  const NotedFile* other = NotedOf(static_cast<int>(second));
-  if (one != nullptr && other != nullptr && one->identityKnown && other->identityKnown) {
-    return one->device == other->device && one->inode == other->inode;
+namespace {
+
+// The identity of the file of a handle: known from its open, or asked for once and then kept (an
+// open file's identity does not change).
+bool IdentityOf(int fd, dev_t& device, ino_t& inode) {
+  NotedFile* known = fd >= 0 && fd < kNotedHandles ? &noted[fd] : nullptr;
+  if (known == nullptr || !known->identityKnown) {
+    struct stat status {};
+    if (hostCalls.fstat(fd, &status) != 0) return false;
+    if (known != nullptr) {
+      known->identityKnown = true;
+      known->device = status.st_dev;
+      known->inode = status.st_ino;
+      known->ownersAlone = (status.st_mode & 07777) == (S_IRUSR | S_IWUSR);
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+    return true;
   }
-  return SameHostFile(static_cast<int>(first), static_cast<int>(second));
+  device = known->device;
+  inode = known->inode;
+  return true;
+}
+
+}  // namespace
+
+bool SameFile(HFILE first, HFILE second) {
+  dev_t oneDevice = 0;
+  dev_t otherDevice = 0;
+  ino_t oneInode = 0;
+  ino_t otherInode = 0;
+  return IdentityOf(static_cast<int>(first), oneDevice, oneInode) &&
+         IdentityOf(static_cast<int>(second), otherDevice, otherInode) &&
+         oneDevice == otherDevice && oneInode == otherInode;
 }
 
 void* Allocate(ULONG size, ULONG access, bool commit) {
