@@ -71,7 +71,10 @@ void WriteCopyRecord(const char* target) {
   std::size_t length = BuildRecord(target, record);
   BlockFile file;
   removed = false;
-  CreateBlockFile(file, kCopyRecordFile, 1, LinkRule::Refuse);
+  // The record is made new: one that is there (a record left by a run that was ended, or a file
+  // that is no record) is emptied instead.
+  CreateNewBlockFile(file, kCopyRecordFile, 1, LinkRule::Refuse);
+  if (TakeIoFailure() != 0) CreateBlockFile(file, kCopyRecordFile, 1, LinkRule::Refuse);
   CheckIo();
   std::uint32_t written = 0;
   WriteBlock(file, record, static_cast<std::uint32_t>(length), written);

@@ -18,7 +18,8 @@ enum class OpenAccess : std::uint8_t { ReadOnly, ReadWrite };
 // program's own files: a symbolic link, or anything but a regular file (a directory, a FIFO, a
 // device, a socket), is refused (access denied), and no open waits for one; SystemCreate also
 // refuses a file with more than one link (another name would see what is written), and what it
-// creates or truncates, as SystemOpenOrCreate what it creates, only its owner may read and write.
+// creates or truncates, as SystemCreateNew and SystemOpenOrCreate what they create, only its owner
+// may read and write.
 // Opens under either rule never wait for a FIFO's other end.
 enum class LinkRule : std::uint8_t { Follow, Refuse };
 
@@ -30,6 +31,9 @@ using IoCode = std::int32_t;
 IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle);
 // Creates a file, or truncates an existing one, with normal attributes, for reading and writing.
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle);
+// Creates a file that is not there, with normal attributes, for reading and writing. A file of
+// that name that is there is left as it is, and the call fails.
+IoCode SystemCreateNew(const char* name, LinkRule links, FileHandle& handle);
 // Opens a file for reading and writing, creating it empty when there is none; an existing file
 // keeps its content. created tells whether the file was made now.
 IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created);

@@ -1,8 +1,8 @@
 // The DOS layer's files over the handle calls, with the stored form of DOS's codes (a critical
-// error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite,
-// SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle,
-// SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of other runs:
-// SystemOpenOrCreate, SystemLock.
+// error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemCreateNew, SystemRead,
+// SystemWrite, SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile,
+// SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of
+// other runs: SystemOpenOrCreate, SystemLock.
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
@@ -139,13 +139,9 @@ void GiveLockBack(dos::Handle handle) {
   Stored(dos::UnlockRegion(handle, kLockOffset, kLockLength));
 }
 
-}  // namespace
-
-IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
-  std::uint8_t mode = access == OpenAccess::ReadOnly ? dos::kAccessRead : dos::kAccessReadWrite;
-  dos::Handle opened = 0;
-  IoCode code =
-      Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened, DosLinks(links)));
+// The result of an open that gave the handle opened, or failed with code: the handle takes the
+// name it was opened by.
+IoCode Opened(IoCode code, dos::Handle opened, const char* name, FileHandle& handle) {
   if (code != 0) return code;
   ForgetName(opened);
   RememberName(opened, name);
@@ -153,14 +149,26 @@ IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandl
   return 0;
 }
 
+}  // namespace
+
+IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
+  std::uint8_t mode = access == OpenAccess::ReadOnly ? dos::kAccessRead : dos::kAccessReadWrite;
+  dos::Handle opened = 0;
+  IoCode code =
+      Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened, DosLinks(links)));
+  return Opened(code, opened, name, handle);
+}
+
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   dos::Handle created = 0;
   IoCode code = Stored(dos::CreateFile(name, dos::kAttributeNormal, created, DosLinks(links)));
-  if (code != 0) return code;
-  ForgetName(created);
-  RememberName(created, name);
-  handle = created;
-  return 0;
+  return Opened(code, created, name, handle);
+}
+
+IoCode SystemCreateNew(const char* name, LinkRule links, FileHandle& handle) {
+  dos::Handle created = 0;
+  IoCode code = Stored(dos::CreateNewFile(name, dos::kAttributeNormal, created, DosLinks(links)));
+  return Opened(code, created, name, handle);
 }
 
 IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created) {
@@ -169,12 +177,8 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
   IoCode code =
       Stored(dos::OpenOrCreateFile(name, dos::kAccessReadWrite | dos::kShareCompatibility,
                                    dos::kAttributeNormal, opened, taken, DosLinks(links)));
-  if (code != 0) return code;
-  ForgetName(opened);
-  RememberName(opened, name);
-  handle = opened;
-  created = taken == 2;
-  return 0;
+  created = code == 0 && taken == 2;
+  return Opened(code, opened, name, handle);
 }
 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {

@@ -1,9 +1,9 @@
 // The OS/2 build's files: open, create, read, write and close by handle, the standard handles,
 // write-through and disk files by handle type, the last-write stamp, and the locks that keep
 // other runs away, through the control program services. Supplies SystemOpen, SystemCreate,
-// SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete, SystemSameFile,
-// SystemIsDiskFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp,
-// SystemLock.
+// SystemCreateNew, SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete,
+// SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
+// SystemSetStamp, SystemLock.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
 
@@ -50,6 +50,12 @@ IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandl
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   os2::ULONG action = 0;
   return OpenWith(name, os2::kOpenActionReplaceIfExists | os2::kOpenActionCreateIfNew,
+                  os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, links, handle, action);
+}
+
+IoCode SystemCreateNew(const char* name, LinkRule links, FileHandle& handle) {
+  os2::ULONG action = 0;
+  return OpenWith(name, os2::kOpenActionFailIfExists | os2::kOpenActionCreateIfNew,
                   os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, links, handle, action);
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/created_mode.h"
 #include "platform/posix/fat_time.h"
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
@@ -85,10 +86,10 @@ struct NotedFile {
   bool diskFile;
   bool kindKnown;
   ULONG kind;          // kHandleTypeFile, kHandleTypeDevice or kHandleTypePipe
-  bool identityKnown;  // device and inode, and whether the file is its owner's alone
+  bool identityKnown;  // device and inode
   dev_t device;
   ino_t inode;
-  bool ownersAlone;
+  bool ownersAlone;  // known to be readable and writable by its owner alone
 };
 NotedFile noted[kNotedHandles] = {};
 
@@ -160,6 +161,7 @@ APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribu
   int fd = hostCalls.open(fileName, OpenFlags(request) | O_CREAT | O_EXCL, mode);
   if (fd < 0) return OpenErrorCode(errno, fileName);
   NoteOpened(fd, true, nullptr);
+  if (fd < kNotedHandles) noted[fd].ownersAlone = mode == 0600 && CreatedKeepsOwnersBits();
   file = static_cast<HFILE>(fd);
   return kNoError;
 }
@@ -182,7 +184,7 @@ APIRET Remove(const char* fileName) {
 
 APIRET MakePrivate(HFILE file) {
   int fd = static_cast<int>(file);
-  if (fd < kNotedHandles && noted[fd].identityKnown && noted[fd].ownersAlone) return kNoError;
+  if (fd < kNotedHandles && noted[fd].ownersAlone) return kNoError;
   if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) return ErrorCode(errno);
   if (fd < kNotedHandles) noted[fd].ownersAlone = true;
   return kNoError;
@@ -357,7 +359,12 @@ APIRET QueryInformation(HFILE file, FileInformation& information) {
 
 APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* lastWrite) {
   struct timespec times[2] = {};  // last access, last write
-  if (!HostTimeOf(lastAccess, times[0]) || !HostTimeOf(lastWrite, times[1])) {
+  if (!HostTimeOf(lastWrite, times[1])) return kErrorInvalidParameter;
+  // Both the same time (a file read and written in one go): one conversion gives both.
+  if (lastAccess != nullptr && lastWrite != nullptr && lastAccess->date == lastWrite->date &&
+      lastAccess->time == lastWrite->time) {
+    times[0] = times[1];
+  } else if (!HostTimeOf(lastAccess, times[0])) {
     return kErrorInvalidParameter;
   }
   if (hostCalls.futimens(static_cast<int>(file), times) != 0) return ErrorCode(errno);
