@@ -4,12 +4,19 @@
 
 #include <sys/stat.h>
 
+namespace {
+
+enum class Known : unsigned char { NotYet, Kept, Taken };
+Known ownersBits = Known::NotYet;
+
+}  // namespace
+
 bool CreatedKeepsOwnersBits() {
-  // The mask can only be read by setting it: it is put back at once.
-  static const bool kept = [] {
+  if (ownersBits == Known::NotYet) {
+    // The mask can only be read by setting it: it is put back at once.
     mode_t mask = umask(0);
     umask(mask);
-    return (mask & (S_IRUSR | S_IWUSR)) == 0;
-  }();
-  return kept;
+    ownersBits = (mask & (S_IRUSR | S_IWUSR)) == 0 ? Known::Kept : Known::Taken;
+  }
+  return ownersBits == Known::Kept;
 }
