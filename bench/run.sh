@@ -591,7 +591,10 @@ PrintRunTables() {
 # System calls per target at most: the reads and writes of a 4 KiB target (33 reads and 33
 # writes of 128 bytes, 4 reads and 3 writes of the copy-back's blocks), the announcement, the
 # record's write, the configuration's FILE line, and the calls around them (bench/RESULTS.md).
-declare -A kMaxCallsPerTarget=([talvek-dos]=112 [talvek-os2]=113)
+# talvek-os2 makes one call less where the target's last access and the temporary file's last
+# write fall into the same 2-second step (the file system updates the last access when the target
+# is read): its bar holds either way.
+declare -A kMaxCallsPerTarget=([talvek-dos]=100 [talvek-os2]=100)
 readonly kMaxInstructionsPerByte=3
 readonly kMaxInstructionsPerCall=40
 readonly kMaxFloorRatio=1.08

@@ -39,6 +39,6 @@ set(TALVEK_POSIX_SOURCES
   platform/posix/image.cpp
   platform/posix/process_start.cpp
   platform/posix/parent_directory.cpp
-  platform/posix/file_identity.cpp
+  platform/posix/created_mode.cpp
   platform/posix/full_disk.cpp
 )

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::uint32_t kBlockSize = 2048;
-constexpr std::uint16_t kStampRecordSize = 128;
 
 }  // namespace
 
@@ -35,10 +34,8 @@ int CopyFile(const char* source, const char* destination) {
     CheckIo();
   } while (read != 0 && written == read);
 
-  CloseBlockFile(to);
-  CheckIo();
-  OpenBlockFile(to, destination, kStampRecordSize);
-  CheckIo();
+  // The stamp is set through the handle that wrote the destination: no later write changes it,
+  // and the close keeps it.
   WriteFileStamp(to, ReadFileStamp(from));
   CloseBlockFile(from);
   CheckIo();

@@ -19,6 +19,8 @@ constexpr IoCode kFailureDiskFull = 101;
 // The mark, a name of 255 characters, and the rest: less than this.
 constexpr std::size_t kRecordRoom = 320;
 
+bool removed = false;
+
 bool SameBytes(const char* first, const char* second, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (first[i] != second[i]) return false;
@@ -68,7 +70,11 @@ void WriteCopyRecord(const char* target) {
   char record[kRecordRoom];
   std::size_t length = BuildRecord(target, record);
   BlockFile file;
-  CreateBlockFile(file, kCopyRecordFile, 1, LinkRule::Refuse);
+  removed = false;
+  // The record is made new: one that is there (a record left by a run that was ended, or a file
+  // that is no record) is emptied instead.
+  CreateNewBlockFile(file, kCopyRecordFile, 1, LinkRule::Refuse);
+  if (TakeIoFailure() != 0) CreateBlockFile(file, kCopyRecordFile, 1, LinkRule::Refuse);
   CheckIo();
   std::uint32_t written = 0;
   WriteBlock(file, record, static_cast<std::uint32_t>(length), written);
@@ -113,4 +119,7 @@ bool ReadCopyRecord(char (&target)[kTextSize]) {
 void RemoveCopyRecord() {
   RemoveFile(kCopyRecordFile);
   CheckIo();
+  removed = true;
 }
+
+bool CopyRecordRemoved() { return removed; }

@@ -19,3 +19,6 @@ void WriteCopyRecord(const char* target);
 bool ReadCopyRecord(char (&target)[kTextSize]);
 // Removes the record; a failure ends the program with a run-time error.
 void RemoveCopyRecord();
+// True when this run has removed the record and written none since: while the run holds the lock
+// of the temporary file, no other run makes one, so there is none.
+bool CopyRecordRemoved();

@@ -87,6 +87,20 @@ bool IsFile(const TextStream& target, const char* name) {
   return same;
 }
 
+// True when the target is the temporary file. Once the run holds its lock, the lock's handle is on
+// the temporary file, and nothing needs to be opened to tell.
+bool IsTemporaryFile(const TextStream& target) {
+  if (temporaryLock.open) return IsLockedFile(temporaryLock, target);
+  return IsFile(target, kTemporaryFile);
+}
+
+// True when the target is the record of a copy-back. Once the run holds the temporary file's lock
+// and has removed the record, there is none.
+bool IsCopyRecord(const TextStream& target) {
+  if (temporaryLock.open && CopyRecordRemoved()) return false;
+  return IsFile(target, kCopyRecordFile);
+}
+
 // True when the temporary file is there and can be opened as the run's own.
 bool TemporaryFileThere() {
   TextStream temporary;
@@ -175,7 +189,7 @@ void EditFile(const FileEntry& entry) {
 
   // Neither the temporary file nor the record can be edited through itself: the content would be
   // lost.
-  if (IsFile(target, kTemporaryFile) || IsFile(target, kCopyRecordFile)) {
+  if (IsTemporaryFile(target) || IsCopyRecord(target)) {
     CopyFailed(entry.fileName, kCopySameName);
   }
   if (editOptions.dryRun) {
@@ -196,15 +210,14 @@ void EditFile(const FileEntry& entry) {
     if (!created) FinishInterruptedCopy();
   }
 
-  // Nothing is read before no other run edits the target.
-  FileLock lock;
-  OpenLock(lock, entry.fileName);
-  if (TakeIoFailure() != 0) NotOpened(entry.fileName);
+  // Nothing is read before no other run edits the target. The target's lock is held through the
+  // handle it is read by, which stays open until the copy-back is done: its close gives the lock
+  // back.
+  FileLock lock = LockThrough(target);
   WaitForLock(lock, entry.fileName);
   if (editOptions.addOnlyIfMissing && NewTextAlreadyThere(entry)) {
     CloseText(target);
     CheckIo();
-    ReleaseLock(lock);
     return;
   }
 
@@ -219,8 +232,6 @@ void EditFile(const FileEntry& entry) {
   CopyLines(target, temporary, nullptr, false);
   CloseText(temporary);
   CheckIo();
-  CloseText(target);
-  CheckIo();
 
   // From the record's end to its removal a run ended at any moment leaves the copy-back to the
   // next run. A target filled only in part keeps the record; one that was not touched needs none.
@@ -228,5 +239,6 @@ void EditFile(const FileEntry& entry) {
   int result = CopyFile(kTemporaryFile, entry.fileName);
   if (result != kCopyDiskFull) RemoveCopyRecord();
   if (result != kCopyDone) CopyFailed(entry.fileName, result);
-  ReleaseLock(lock);
+  CloseText(target);
+  CheckIo();
 }

@@ -57,6 +57,18 @@ void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize
   file.open = true;
 }
 
+void CreateNewBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,
+                        LinkRule links) {
+  CloseIfOpen(file);
+  file.recordSize = recordSize;
+  IoCode code = SystemCreateNew(name, links, file.handle);
+  if (code != 0) {
+    ioFailure = code;
+    return;
+  }
+  file.open = true;
+}
+
 void ReadBlock(BlockFile& file, void* buffer, std::uint32_t count, std::uint32_t& done) {
   done = 0;
   if (!Ready(file)) return;

@@ -20,6 +20,11 @@ void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,
 // LinkRule::Refuse a name that is a symbolic link is refused (access denied) instead of followed.
 void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,
                      LinkRule links = LinkRule::Follow);
+// Creates a file that is not there, for reading and writing; where a file of that name is there,
+// it is left as it is and the failure is recorded. With LinkRule::Refuse what is made is its
+// owner's alone.
+void CreateNewBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,
+                        LinkRule links = LinkRule::Follow);
 // Reads up to count records; done receives the number of whole records read.
 void ReadBlock(BlockFile& file, void* buffer, std::uint32_t count, std::uint32_t& done);
 // Writes count records; done receives the number of whole records the system took.

@@ -1,5 +1,6 @@
-// Locks that keep other runs away from a file: OpenLock, OpenOrCreateLock, IsOnDisk, TakeLock,
-// ReleaseLock. Holds only system-independent code; the system is reached through layer.h.
+// Locks that keep other runs away from a file: OpenLock, OpenOrCreateLock, LockThrough, IsOnDisk,
+// IsLockedFile, TakeLock, ReleaseLock. Holds only system-independent code; the system is reached
+// through layer.h.
 #include "platform/file_lock.h"
 
 #include "platform/io_failure.h"
@@ -17,6 +18,7 @@ void OpenLock(FileLock& lock, const char* name, LinkRule links) {
   IoCode code = SystemOpen(name, OpenAccess::ReadOnly, links, lock.handle);
   Record(code);
   lock.open = code == 0;
+  lock.throughStream = false;
 }
 
 void OpenOrCreateLock(FileLock& lock, const char* name, LinkRule links, bool& created) {
@@ -25,9 +27,19 @@ void OpenOrCreateLock(FileLock& lock, const char* name, LinkRule links, bool& cr
   IoCode code = SystemOpenOrCreate(name, links, lock.handle, created);
   Record(code);
   lock.open = code == 0;
+  lock.throughStream = false;
+}
+
+FileLock LockThrough(const TextStream& stream) {
+  return {stream.handle, stream.mode != StreamMode::Closed, true};
 }
 
 bool IsOnDisk(const FileLock& lock) { return lock.open && SystemIsDiskFile(lock.handle); }
+
+bool IsLockedFile(const FileLock& lock, const TextStream& stream) {
+  return lock.open && stream.mode != StreamMode::Closed &&
+         SystemSameFile(lock.handle, stream.handle);
+}
 
 bool TakeLock(FileLock& lock, std::uint32_t waitMilliseconds) {
   IoCode code = 0;
@@ -45,7 +57,7 @@ bool TakeLock(FileLock& lock, std::uint32_t waitMilliseconds) {
 
 void ReleaseLock(FileLock& lock) {
   if (!lock.open) return;
-  SystemUnlock(lock.handle);
-  SystemClose(lock.handle);
+  // The close gives the lock back.
+  if (!lock.throughStream) SystemClose(lock.handle);
   lock.open = false;
 }

@@ -18,7 +18,8 @@ enum class OpenAccess : std::uint8_t { ReadOnly, ReadWrite };
 // program's own files: a symbolic link, or anything but a regular file (a directory, a FIFO, a
 // device, a socket), is refused (access denied), and no open waits for one; SystemCreate also
 // refuses a file with more than one link (another name would see what is written), and what it
-// creates or truncates, as SystemOpenOrCreate what it creates, only its owner may read and write.
+// creates or truncates, as SystemCreateNew and SystemOpenOrCreate what they create, only its owner
+// may read and write.
 // Opens under either rule never wait for a FIFO's other end.
 enum class LinkRule : std::uint8_t { Follow, Refuse };
 
@@ -30,6 +31,9 @@ using IoCode = std::int32_t;
 IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle);
 // Creates a file, or truncates an existing one, with normal attributes, for reading and writing.
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle);
+// Creates a file that is not there, with normal attributes, for reading and writing. A file of
+// that name that is there is left as it is, and the call fails.
+IoCode SystemCreateNew(const char* name, LinkRule links, FileHandle& handle);
 // Opens a file for reading and writing, creating it empty when there is none; an existing file
 // keeps its content. created tells whether the file was made now.
 IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created);
@@ -37,6 +41,7 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
 // Writes count bytes; done receives what the system took (it may be less: a full disk).
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
+// Closes the handle, and gives back the lock that it holds (SystemLock).
 IoCode SystemClose(FileHandle handle);
 // Removes a file by its name; a name that is a symbolic link removes the link. A read-only file or
 // a directory is not removed (access denied).
@@ -52,13 +57,11 @@ enum class LockState : std::uint8_t { Held, Busy, Failed };
 // Takes this run's lock of an open file, waiting up to waitMilliseconds while another run holds
 // it. The lock keeps other runs' locks of the file away, nothing else: it lies beyond the end of
 // the file, where neither this run's reads and writes through other handles nor its own opens and
-// closes of the file touch it. It lasts until SystemUnlock or the close of the handle, and a
-// process that ends gives up its locks. Held: the run holds it now, or the system locks nothing
+// closes of the file touch it. It lasts until SystemClose of the handle, which gives it back, and
+// a process that ends gives up its locks. Held: the run holds it now, or the system locks nothing
 // (then there is nothing to hold or to wait for). Busy: another run still holds it. Failed: code
 // receives the failure.
 LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& code);
-// Gives the lock of the handle back; a failure is ignored (the close gives it back too).
-void SystemUnlock(FileHandle handle);
 
 // True for the handles that closing leaves open (the system's standard handles).
 bool SystemIsStandardHandle(FileHandle handle);

@@ -1,8 +1,8 @@
 // The DOS layer's files over the handle calls, with the stored form of DOS's codes (a critical
-// error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemRead, SystemWrite,
-// SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle,
-// SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of other runs:
-// SystemOpenOrCreate, SystemLock, SystemUnlock.
+// error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemCreateNew, SystemRead,
+// SystemWrite, SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile,
+// SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of
+// other runs: SystemOpenOrCreate, SystemLock.
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
@@ -29,12 +29,14 @@ IoCode Stored(dos::ErrorCode error) {
 
 // DOS tells whether two handles reach one file only by their names: the canonical names of the
 // names that the files were opened by, asked for when the question comes (most files are never
-// compared). The program keeps few files open at once; a file opened while every place is taken
-// has no name here and is the same as no other.
+// compared), and kept in place of the name once known (when it fits): the file that an open
+// handle reaches does not change. The program keeps few files open at once; a file opened while
+// every place is taken has no name here and is the same as no other.
 constexpr int kNamedFiles = 4;
 constexpr std::size_t kLongestName = 79;  // the longest name that DOS opens
 struct NamedFile {
   bool used;
+  bool canonical;  // name holds the canonical name
   dos::Handle handle;
   char name[kLongestName + 1];
 };
@@ -53,9 +55,23 @@ void RememberName(dos::Handle handle, const char* name) {
     if (file.used) continue;
     std::strcpy(file.name, name);
     file.used = true;
+    file.canonical = false;
     file.handle = handle;
     return;
   }
+}
+
+bool CanonicalNameOf(NamedFile& file, char (&canonical)[dos::kCanonicalNameSize]) {
+  if (file.canonical) {
+    std::strcpy(canonical, file.name);
+    return true;
+  }
+  if (Stored(dos::CanonicalName(file.name, canonical)) != 0) return false;
+  if (std::strlen(canonical) <= kLongestName) {
+    std::strcpy(file.name, canonical);
+    file.canonical = true;
+  }
+  return true;
 }
 
 void ForgetName(dos::Handle handle) {
@@ -111,13 +127,26 @@ dos::Links DosLinks(LinkRule links) {
   return links == LinkRule::Follow ? dos::Links::Follow : dos::Links::Refuse;
 }
 
-}  // namespace
+// The one byte that the lock of a file covers: beyond the end of every file the program writes.
+constexpr std::uint32_t kLockOffset = 0x7FFFFFFE;
+constexpr std::uint32_t kLockLength = 1;
 
-IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
-  std::uint8_t mode = access == OpenAccess::ReadOnly ? dos::kAccessRead : dos::kAccessReadWrite;
-  dos::Handle opened = 0;
-  IoCode code =
-      Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened, DosLinks(links)));
+// The handles that hold the lock, one bit each: DOS leaves a region that is still locked when its
+// file is closed undefined, so the close gives it back first. A program has the 20 handles of its
+// prefix's table.
+std::uint32_t lockedHandles = 0;
+
+std::uint32_t LockBit(dos::Handle handle) { return handle < 32 ? 1u << handle : 0; }
+
+void GiveLockBack(dos::Handle handle) {
+  if ((lockedHandles & LockBit(handle)) == 0) return;
+  lockedHandles &= ~LockBit(handle);
+  Stored(dos::UnlockRegion(handle, kLockOffset, kLockLength));
+}
+
+// The result of an open that gave the handle opened, or failed with code: the handle takes the
+// name it was opened by.
+IoCode Opened(IoCode code, dos::Handle opened, const char* name, FileHandle& handle) {
   if (code != 0) return code;
   ForgetName(opened);
   RememberName(opened, name);
@@ -125,14 +154,26 @@ IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandl
   return 0;
 }
 
+}  // namespace
+
+IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
+  std::uint8_t mode = access == OpenAccess::ReadOnly ? dos::kAccessRead : dos::kAccessReadWrite;
+  dos::Handle opened = 0;
+  IoCode code =
+      Stored(dos::OpenFile(name, mode | dos::kShareCompatibility, opened, DosLinks(links)));
+  return Opened(code, opened, name, handle);
+}
+
 IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
   dos::Handle created = 0;
   IoCode code = Stored(dos::CreateFile(name, dos::kAttributeNormal, created, DosLinks(links)));
-  if (code != 0) return code;
-  ForgetName(created);
-  RememberName(created, name);
-  handle = created;
-  return 0;
+  return Opened(code, created, name, handle);
+}
+
+IoCode SystemCreateNew(const char* name, LinkRule links, FileHandle& handle) {
+  dos::Handle created = 0;
+  IoCode code = Stored(dos::CreateNewFile(name, dos::kAttributeNormal, created, DosLinks(links)));
+  return Opened(code, created, name, handle);
 }
 
 IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created) {
@@ -141,10 +182,8 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
   IoCode code =
       Stored(dos::OpenOrCreateFile(name, dos::kAccessReadWrite | dos::kShareCompatibility,
                                    dos::kAttributeNormal, opened, taken, DosLinks(links)));
-  if (code != 0) return code;
-  handle = opened;
-  created = taken == 2;
-  return 0;
+  created = code == 0 && taken == 2;
+  return Opened(code, opened, name, handle);
 }
 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done) {
@@ -174,6 +213,7 @@ IoCode SystemClose(FileHandle handle) {
   dos::Handle dosHandle = 0;
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
   ForgetName(dosHandle);
+  GiveLockBack(dosHandle);
   return Stored(dos::CloseFile(dosHandle));
 }
 
@@ -183,13 +223,12 @@ bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;
   dos::Handle other = 0;
   if (!DosHandle(first, one) || !DosHandle(second, other)) return false;
-  const NamedFile* oneFile = NamedFileOf(one);
-  const NamedFile* otherFile = NamedFileOf(other);
+  NamedFile* oneFile = NamedFileOf(one);
+  NamedFile* otherFile = NamedFileOf(other);
   if (oneFile == nullptr || otherFile == nullptr) return false;
   char oneName[dos::kCanonicalNameSize];
   char otherName[dos::kCanonicalNameSize];
-  return Stored(dos::CanonicalName(oneFile->name, oneName)) == 0 &&
-         Stored(dos::CanonicalName(otherFile->name, otherName)) == 0 &&
+  return CanonicalNameOf(*oneFile, oneName) && CanonicalNameOf(*otherFile, otherName) &&
          std::strcmp(oneName, otherName) == 0;
 }
 
@@ -231,9 +270,6 @@ void SystemSetStamp(FileHandle handle, FileStamp stamp) {
 
 namespace {
 
-// The one byte that the lock of a file covers: beyond the end of every file the program writes.
-constexpr std::uint32_t kLockOffset = 0x7FFFFFFE;
-constexpr std::uint32_t kLockLength = 1;
 constexpr std::uint32_t kHundredthsADay = 24 * 60 * 60 * 100;
 // DOS's clock moves in ticks of 55 ms: a wait measured on it is over one tick after it shows so.
 constexpr std::uint32_t kClockTickHundredths = 6;
@@ -257,8 +293,12 @@ LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& 
   std::uint32_t start = HundredthsOfTheDay();
   for (;;) {
     dos::ErrorCode error = dos::LockRegion(dosHandle, kLockOffset, kLockLength);
+    if (error == dos::kNoError) {
+      lockedHandles |= LockBit(dosHandle);
+      return LockState::Held;
+    }
     // Without SHARE DOS locks nothing, and runs one program at a time.
-    if (error == dos::kNoError || error == dos::kInvalidFunction) return LockState::Held;
+    if (error == dos::kInvalidFunction) return LockState::Held;
     if (error != dos::kLockViolation) {
       code = Stored(error);
       return LockState::Failed;
@@ -267,9 +307,4 @@ LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& 
     if (waited >= kClockTickHundredths + waitMilliseconds / 10) return LockState::Busy;
     dos::ReleaseTimeSlice();
   }
-}
-
-void SystemUnlock(FileHandle handle) {
-  dos::Handle dosHandle = 0;
-  if (DosHandle(handle, dosHandle)) Stored(dos::UnlockRegion(dosHandle, kLockOffset, kLockLength));
 }

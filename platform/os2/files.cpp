@@ -1,9 +1,9 @@
 // The OS/2 build's files: open, create, read, write and close by handle, the standard handles,
 // write-through and disk files by handle type, the last-write stamp, and the locks that keep
 // other runs away, through the control program services. Supplies SystemOpen, SystemCreate,
-// SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete, SystemSameFile,
-// SystemIsDiskFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp,
-// SystemLock, SystemUnlock.
+// SystemCreateNew, SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete,
+// SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
+// SystemSetStamp, SystemLock.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
 
@@ -57,6 +57,12 @@ IoCode SystemCreate(const char* name, LinkRule links, FileHandle& handle) {
                   os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, links, handle, action);
 }
 
+IoCode SystemCreateNew(const char* name, LinkRule links, FileHandle& handle) {
+  os2::ULONG action = 0;
+  return OpenWith(name, os2::kOpenActionFailIfExists | os2::kOpenActionCreateIfNew,
+                  os2::kOpenAccessReadWrite | os2::kOpenShareDenyNone, links, handle, action);
+}
+
 IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, bool& created) {
   os2::ULONG action = 0;
   IoCode code =
@@ -82,6 +88,7 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
   return 0;
 }
 
+// DosClose gives back the locks of the handle.
 IoCode SystemClose(FileHandle handle) { return Stored(os2::DosClose(handle)); }
 
 IoCode SystemDelete(const char* name) { return Stored(os2::DosDelete(name)); }
@@ -135,5 +142,3 @@ LockState SystemLock(FileHandle handle, std::uint32_t waitMilliseconds, IoCode& 
   code = Stored(result);
   return LockState::Failed;
 }
-
-void SystemUnlock(FileHandle handle) { os2::DosSetFileLocks(handle, &kLockRegion, nullptr, 0, 0); }

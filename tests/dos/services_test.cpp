@@ -26,7 +26,7 @@
 
 namespace {
 
-enum class Call { OpenRead, OpenReadWrite, Create };
+enum class Call { OpenRead, OpenReadWrite, Create, CreateNew };
 
 dos::ErrorCode Perform(Call call, const std::string& name, dos::Handle& handle) {
   switch (call) {
@@ -36,6 +36,8 @@ dos::ErrorCode Perform(Call call, const std::string& name, dos::Handle& handle) 
       return dos::OpenFile(name.c_str(), dos::kAccessReadWrite, handle);
     case Call::Create:
       return dos::CreateFile(name.c_str(), dos::kAttributeNormal, handle);
+    case Call::CreateNew:
+      return dos::CreateNewFile(name.c_str(), dos::kAttributeNormal, handle);
   }
   return 0xFFFF;
 }
@@ -78,6 +80,11 @@ TEST(DosOpenAndCreate, GiveDosErrorCodes) {
       {"name of 80 characters, create", Call::Create, name80, 3},
       {"name of 79 characters", Call::OpenRead, name79, 0},
       {"existing file", Call::OpenReadWrite, "present.txt", 0},
+      {"existing file, created new", Call::CreateNew, "present.txt", 80},
+      {"directory created new", Call::CreateNew, "sub", 80},
+      {"missing directory, created new", Call::CreateNew, "nodir/new.txt", 3},
+      {"name of 80 characters, created new", Call::CreateNew, name80, 3},
+      {"missing file, created new", Call::CreateNew, "new.txt", 0},
   };
   for (const Case& c : cases) {
     dos::Handle handle = 0;
@@ -86,6 +93,7 @@ TEST(DosOpenAndCreate, GiveDosErrorCodes) {
     if (error == 0) dos::CloseFile(handle);
   }
   EXPECT_EQ(ReadFileBytes(name80), "80");
+  EXPECT_EQ(ReadFileBytes("present.txt"), "x");
 }
 
 TEST(DosOpenAndCreate, ReadOnlyFileIsRefusedForWritingAndLeftUnchanged) {
@@ -95,7 +103,8 @@ TEST(DosOpenAndCreate, ReadOnlyFileIsRefusedForWritingAndLeftUnchanged) {
   struct Case {
     Call call;
     dos::ErrorCode expected;
-  } cases[] = {{Call::OpenRead, 0}, {Call::OpenReadWrite, 5}, {Call::Create, 5}};
+  } cases[] = {
+      {Call::OpenRead, 0}, {Call::OpenReadWrite, 5}, {Call::Create, 5}, {Call::CreateNew, 80}};
   for (const Case& c : cases) {
     dos::Handle handle = 0;
     dos::ErrorCode error = Perform(c.call, "locked.txt", handle);

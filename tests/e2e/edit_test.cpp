@@ -275,6 +275,27 @@ const std::vector<ProgramCase>& Cases() {
        .expect = {.out = kAnnounce + NotCopied("t.txt"), .exitCode = 255},
        .changes = {{"t.txt", "OLD\r\n"}},
        .differences = {{.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
+      // A later target is refused as well, once the run has made the temporary file and holds
+      // it: the target edited before stays edited, its new text stays in the temporary file.
+      {.name = "temporary file as a later target by a path",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE a.txt \\E NEW\r\nFILE ./Talvek.TMP \\E NEW\r\n"},
+                         {"a.txt", "A\r\n"}}},
+       .expect = {.out = Announce({"a.txt", "./Talvek.TMP"}) + NotCopied("./Talvek.TMP"),
+                  .exitCode = 255},
+       .changes = {{"a.txt", "A\r\nNEW\r\n"}, {kTemporaryFile, "A\r\nNEW\r\n"}}},
+      {.name = "temporary file as a later target through a symbolic link",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE a.txt \\E NEW\r\nFILE t.txt \\E NEW\r\n"},
+                         {"a.txt", "A\r\n"},
+                         {kTemporaryFile, "OLD\r\n"}},
+               .setup =
+                   [](const std::string& directory) {
+                     fs::create_symlink(kTemporaryFile, directory + "/t.txt");
+                   }},
+       .expect = {.out = Announce({"a.txt", "t.txt"}) + NotCopied("t.txt"), .exitCode = 255},
+       .changes = {{"a.txt", "A\r\nNEW\r\n"}, {kTemporaryFile, "A\r\nNEW\r\n"}},
+       .differences = {{.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
       {.name = "temporary file name in another letter case is another file",
        .run = {.arguments = {"ADD"},
                .files = {{"Talvek.CFG", "FILE talvek.tmp \\E NEW\r\n"},

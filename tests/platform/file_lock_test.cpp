@@ -1,5 +1,6 @@
 // Locks that keep other runs away from a file: another process waits for them, the run's own opens,
-// reads, writes and closes of the file do not touch them, and they end with the process.
+// reads, writes and closes of the file do not touch them, they end with the close of their handle
+// or with the process, and their file is known by every name of it.
 #include "platform/file_lock.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "platform/io_failure.h"
+#include "platform/text_stream.h"
 #include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 
@@ -65,6 +68,52 @@ TEST_F(FileLockTest, KeepsAnotherRunAwayButNotTheRunsOwnHandles) {
   ReleaseLock(lock);
   EXPECT_TRUE(AnotherRunTakes("Talvek.TMP", 0));
   EXPECT_EQ(ReadFileBytes("Talvek.TMP"), "text");
+}
+
+// A lock held through the handle that a text stream reads the file by: another run waits for it
+// until the stream is closed.
+TEST_F(FileLockTest, ThroughAStreamEndsWithTheStreamsClose) {
+  WriteFileBytes("t.txt", "text");
+  TextStream stream;
+  OpenText(stream, "t.txt");
+  ASSERT_EQ(ioFailure, 0);
+  FileLock lock = LockThrough(stream);
+  ASSERT_TRUE(TakeLock(lock, 0));
+  EXPECT_FALSE(AnotherRunTakes("t.txt", 0));
+  char line[8] = {};
+  ReadLine(stream, line, sizeof line - 1);
+  EXPECT_STREQ(line, "text");
+  ReleaseLock(lock);
+  EXPECT_FALSE(AnotherRunTakes("t.txt", 0)) << "the stream's handle is not the lock's to close";
+  CloseText(stream);
+  EXPECT_TRUE(AnotherRunTakes("t.txt", 0));
+  EXPECT_EQ(ioFailure, 0);
+}
+
+// The file of a lock is recognised in a stream opened by any name or link of it.
+TEST_F(FileLockTest, ItsFileIsKnownByEveryName) {
+  WriteFileBytes("other.txt", "other");
+  FileLock lock;
+  bool created = false;
+  OpenOrCreateLock(lock, "Talvek.TMP", LinkRule::Refuse, created);
+  ASSERT_EQ(ioFailure, 0);
+  std::filesystem::create_symlink("Talvek.TMP", "link");
+  struct Case {
+    const char* name;
+    bool same;
+  };
+  for (Case c : {Case{"Talvek.TMP", true}, Case{"./Talvek.TMP", true}, Case{"link", true},
+                 Case{"other.txt", false}}) {
+    for (int round = 0; round < 2; ++round) {
+      TextStream stream;
+      OpenText(stream, c.name);
+      ASSERT_EQ(ioFailure, 0) << c.name;
+      EXPECT_EQ(IsLockedFile(lock, stream), c.same) << c.name << ", round " << round;
+      CloseText(stream);
+    }
+  }
+  ReleaseLock(lock);
+  EXPECT_EQ(ioFailure, 0);
 }
 
 // A run that holds the lock is killed: the lock ends with it, and the run that waited takes it.

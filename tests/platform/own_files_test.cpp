@@ -1,5 +1,6 @@
 // The program's own files (LinkRule::Refuse) through the layer: only a regular file of one link is
-// truncated, what is made or truncated is its owner's alone, and no open waits for a FIFO.
+// truncated, what is made or truncated is its owner's alone, a file made new is made only where
+// nothing is there, and no open waits for a FIFO.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,6 +88,54 @@ TEST(OwnFiles, AreTheOwnersAloneFromTheStart) {
   ASSERT_EQ(SystemCreate("target.txt", LinkRule::Follow, handle), 0);
   EXPECT_EQ(SystemClose(handle), 0);
   EXPECT_EQ(Permissions("target.txt"), 0644u);
+}
+
+// A file made new is made only where nothing is there: whatever stands under the name, a file, a
+// link, a FIFO or a folder, stays as it was, and nothing behind it changes.
+TEST(OwnFiles, AreMadeNewOnlyWhereNothingIsThere) {
+  ScratchDir scratch(true);
+  umask(0022);
+  WriteFileBytes("other.txt", "other");
+  fs::create_symlink("other.txt", "symbolic");
+  fs::create_symlink("missing.txt", "dangling");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  fs::create_directory("folder");
+  ChildEnd end = RunInChild(
+      [] {
+        for (const char* name : {"other.txt", "symbolic", "dangling", "fifo", "folder"}) {
+          for (LinkRule links : {LinkRule::Refuse, LinkRule::Follow}) {
+            FileHandle handle = 0;
+            if (SystemCreateNew(name, links, handle) == 0) {
+              std::fprintf(stderr, "%s: made new\n", name);
+              _exit(1);
+            }
+          }
+        }
+        _exit(0);
+      },
+      5000);
+  ASSERT_TRUE(WIFEXITED(end.status)) << "an open waited";
+  EXPECT_EQ(WEXITSTATUS(end.status), 0) << end.errorOutput;
+  EXPECT_EQ(ReadFileBytes("other.txt"), "other");
+  EXPECT_FALSE(fs::exists("missing.txt"));
+  EXPECT_TRUE(fs::is_fifo("fifo"));
+  EXPECT_TRUE(fs::is_empty("folder"));
+
+  struct Case {
+    const char* name;
+    LinkRule links;
+    mode_t mode;
+  };
+  for (Case c :
+       {Case{"own.tmp", LinkRule::Refuse, 0600}, Case{"new.txt", LinkRule::Follow, 0644}}) {
+    FileHandle handle = 0;
+    ASSERT_EQ(SystemCreateNew(c.name, c.links, handle), 0) << c.name;
+    std::uint32_t done = 0;
+    EXPECT_EQ(SystemWrite(handle, "text", 4, done), 0);
+    EXPECT_EQ(SystemClose(handle), 0);
+    EXPECT_EQ(ReadFileBytes(c.name), "text");
+    EXPECT_EQ(Permissions(c.name), c.mode) << c.name;
+  }
 }
 
 // A FIFO or a device is opened at once, as any name is, and is no disk file.

@@ -22,6 +22,7 @@ constexpr ErrorCode kInvalidHandle = 6;
 constexpr ErrorCode kInvalidAccessCode = 12;
 constexpr ErrorCode kInvalidData = 13;
 constexpr ErrorCode kLockViolation = 33;
+constexpr ErrorCode kFileExists = 80;
 constexpr ErrorCode kFailOnCriticalError = 83;  // the critical-error handler answered "fail"
 
 // The predefined handles, open when the program starts.
@@ -57,6 +58,10 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle,
 // INT 21h AH=3Ch: creates a file, or truncates an existing one, with the given attributes.
 ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle,
                      Links links = Links::Follow);
+// INT 21h AH=5Bh: creates a new file with the given attributes; a file of that name that is there
+// is left as it is (file exists, 80).
+ErrorCode CreateNewFile(const char* name, std::uint16_t attributes, Handle& handle,
+                        Links links = Links::Follow);
 // INT 21h AH=3Fh: reads up to count bytes; done receives the number read (AX, 0 at the end). A
 // line typed on the console comes with CR LF at its end. done is as wide as the layer's counts,
 // so that the layer hands its own on.

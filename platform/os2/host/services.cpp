@@ -55,11 +55,15 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
 
   HFILE opened = 0;
   host::OpenedFile existing{};
-  APIRET code = host::OpenExisting(fileName, request, opened, existing);
+  // An open that only creates has nothing to open first: a file that is there fails it.
+  bool onlyCreates = ifExists == kOpenActionFailIfExists && ifNew == kOpenActionCreateIfNew;
+  APIRET code =
+      onlyCreates ? kErrorFileNotFound : host::OpenExisting(fileName, request, opened, existing);
   bool created = false;
   if (code == kErrorFileNotFound && ifNew == kOpenActionCreateIfNew) {
     code = host::CreateNew(fileName, request, attribute & kCreatedAttributes, opened);
     created = code == kNoError;
+    if (code == kErrorFileExists && onlyCreates) return kErrorOpenFailed;
     // A file that another process created meanwhile is opened as it is.
     if (code == kErrorFileExists) code = host::OpenExisting(fileName, request, opened, existing);
   }

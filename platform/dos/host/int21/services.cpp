@@ -141,6 +141,18 @@ ErrorCode Checked(ErrorCode error, Handle handle, Links links) {
   return kNoError;
 }
 
+// INT 21h AH=3Ch or 5Bh, with the function in AX: a create, of the attributes in CX.
+ErrorCode CreateCall(std::uint16_t function, const char* name, std::uint16_t attributes,
+                     Handle& handle) {
+  Registers registers;
+  registers.ax = function;
+  registers.cx = attributes;
+  registers.dx = Offset(name);
+  ErrorCode error = CallDos(registers);
+  if (error == kNoError) handle = registers.ax;
+  return error;
+}
+
 }  // namespace
 
 ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Links links) {
@@ -164,12 +176,14 @@ ErrorCode CreateFile(const char* name, std::uint16_t attributes, Handle& handle,
     CloseFile(device);
     if (looked != kNoError || (information & kDeviceIsCharacter) != 0) return kAccessDenied;
   }
-  Registers registers;
-  registers.ax = 0x3C00;
-  registers.cx = attributes;
-  registers.dx = Offset(name);
-  ErrorCode error = CallDos(registers);
-  if (error == kNoError) handle = registers.ax;
+  return CreateCall(0x3C00, name, attributes, handle);
+}
+
+ErrorCode CreateNewFile(const char* name, std::uint16_t attributes, Handle& handle, Links links) {
+  if (NameTooLong(name)) return kPathNotFound;
+  Handle created = 0;
+  ErrorCode error = Checked(CreateCall(0x5B00, name, attributes, created), created, links);
+  if (error == kNoError) handle = created;
   return error;
 }
 

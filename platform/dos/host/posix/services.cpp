@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/created_mode.h"
 #include "platform/posix/fat_time.h"
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
@@ -411,6 +412,32 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
       if (verdict != kRetry) return Refuse(fd, static_cast<ErrorCode>(verdict));
     }
   }
+  handle = TakeHandle(free, fd, status);
+  return kNoError;
+}
+
+ErrorCode CreateNewFile(const char* name, std::uint16_t /*attributes*/, Handle& handle,
+                        Links links) {
+  CheckBreak();
+  if (std::strlen(name) > kNameLimit) return kPathNotFound;
+  Handle free = FreeHandle();
+  if (free == kHandleCount) return kTooManyOpenFiles;
+  // Whatever is there under the name, a link or a FIFO as well, is left as it is: what is made is a
+  // regular file of one link.
+  bool own = links == Links::Refuse;
+  int fd = -1;
+  for (;;) {
+    fd = hostCalls.open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, own ? 0600 : 0666);
+    if (fd >= 0) break;
+    if (errno == EEXIST) return kFileExists;
+    int verdict = JudgeHostError(errno, name, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+  struct stat status {};
+  status.st_mode = S_IFREG | (CreatedKeepsOwnersBits() ? S_IRUSR | S_IWUSR : 0);
+  status.st_nlink = 1;
+  ErrorCode error = kNoError;
+  if (own && (error = MakePrivate(fd, status)) != kNoError) return Refuse(fd, error);
   handle = TakeHandle(free, fd, status);
   return kNoError;
 }

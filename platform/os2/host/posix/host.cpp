@@ -19,8 +19,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/created_mode.h"
 #include "platform/posix/fat_time.h"
-#include "platform/posix/file_identity.h"
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
@@ -86,10 +86,10 @@ struct NotedFile {
   bool diskFile;
   bool kindKnown;
   ULONG kind;          // kHandleTypeFile, kHandleTypeDevice or kHandleTypePipe
-  bool identityKnown;  // device and inode, and whether the file is its owner's alone
+  bool identityKnown;  // device and inode
   dev_t device;
   ino_t inode;
-  bool ownersAlone;
+  bool ownersAlone;  // known to be readable and writable by its owner alone
 };
 NotedFile noted[kNotedHandles] = {};
 
@@ -161,6 +161,7 @@ APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribu
   int fd = hostCalls.open(fileName, OpenFlags(request) | O_CREAT | O_EXCL, mode);
   if (fd < 0) return OpenErrorCode(errno, fileName);
   NoteOpened(fd, true, nullptr);
+  if (fd < kNotedHandles) noted[fd].ownersAlone = mode == 0600 && CreatedKeepsOwnersBits();
   file = static_cast<HFILE>(fd);
   return kNoError;
 }
@@ -183,7 +184,7 @@ APIRET Remove(const char* fileName) {
 
 APIRET MakePrivate(HFILE file) {
   int fd = static_cast<int>(file);
-  if (fd < kNotedHandles && noted[fd].identityKnown && noted[fd].ownersAlone) return kNoError;
+  if (fd < kNotedHandles && noted[fd].ownersAlone) return kNoError;
   if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) return ErrorCode(errno);
   if (fd < kNotedHandles) noted[fd].ownersAlone = true;
   return kNoError;
@@ -403,20 +404,52 @@ APIRET QueryInformation(HFILE file, FileInformation& information) {
 
 APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* lastWrite) {
   struct timespec times[2] = {};  // last access, last write
-  if (!HostTimeOf(lastAccess, times[0]) || !HostTimeOf(lastWrite, times[1])) {
+  if (!HostTimeOf(lastWrite, times[1])) return kErrorInvalidParameter;
+  // Both the same time (a file read and written in one go): one conversion gives both.
+  if (lastAccess != nullptr && lastWrite != nullptr && lastAccess->date == lastWrite->date &&
+      lastAccess->time == lastWrite->time) {
+    times[0] = times[1];
+  } else if (!HostTimeOf(lastAccess, times[0])) {
     return kErrorInvalidParameter;
   }
   if (hostCalls.futimens(static_cast<int>(file), times) != 0) return ErrorCode(errno);
   return kNoError;
 }
 
-bool SameFile(HFILE first, HFILE second) {
-  const NotedFile* one = NotedOf(static_cast<int>(first));
-  const NotedFile* other = NotedOf(static_cast<int>(second));
-  if (one != nullptr && other != nullptr && one->identityKnown && other->identityKnown) {
-    return one->device == other->device && one->inode == other->inode;
+namespace {
+
+// The identity of the file of a handle: known from its open, or asked for once and then kept (an
+// open file's identity does not change).
+bool IdentityOf(int fd, dev_t& device, ino_t& inode) {
+  NotedFile* known = fd >= 0 && fd < kNotedHandles ? &noted[fd] : nullptr;
+  if (known == nullptr || !known->identityKnown) {
+    struct stat status {};
+    if (hostCalls.fstat(fd, &status) != 0) return false;
+    if (known != nullptr) {
+      known->identityKnown = true;
+      known->device = status.st_dev;
+      known->inode = status.st_ino;
+      known->ownersAlone = (status.st_mode & 07777) == (S_IRUSR | S_IWUSR);
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+    return true;
   }
-  return SameHostFile(static_cast<int>(first), static_cast<int>(second));
+  device = known->device;
+  inode = known->inode;
+  return true;
+}
+
+}  // namespace
+
+bool SameFile(HFILE first, HFILE second) {
+  dev_t oneDevice = 0;
+  dev_t otherDevice = 0;
+  ino_t oneInode = 0;
+  ino_t otherInode = 0;
+  return IdentityOf(static_cast<int>(first), oneDevice, oneInode) &&
+         IdentityOf(static_cast<int>(second), otherDevice, otherInode) &&
+         oneDevice == otherDevice && oneInode == otherInode;
 }
 
 void* Allocate(ULONG size, ULONG access, bool commit) {
