@@ -4,7 +4,8 @@
 # be; the line is left out when it cannot):
 #
 # - instructions (callgrind) of whole runs on 4 MiB targets, per byte of the target, and of the
-#   layers' read and write paths per call;
+#   layers' read and write paths per call (in a build without link-time optimization, in
+#   build-bench/separate, where they are not made part of the stream's code);
 # - wall time, processor time, peak resident memory and system calls of an edit of 4 KiB to
 #   256 MiB, side by side with GNU sed -i doing the same insertion and with the floor of the
 #   128-byte rule (talvek-floor), in interleaved rounds;
@@ -84,6 +85,14 @@ cmake --build "$build" -j"$(nproc)" --target "${talvek_programs[@]}" >/dev/null
 cmake -S "$root/bench" -B "$build/bench-floor" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/bench-floor" >/dev/null
 floor="$build/bench-floor/talvek-floor"
+# The layers' read and write paths are counted where they are functions of their own: in a build
+# without link-time optimization, which otherwise makes them part of the stream's code.
+separate="$build/separate"
+if ((count_instructions)); then
+  cmake -S "$root" -B "$separate" -DCMAKE_BUILD_TYPE=Release -DTALVEK_LTO=OFF >/dev/null
+  cmake --build "$separate" -j"$(nproc)" --target "${talvek_programs[@]}" >/dev/null
+fi
+programs="$build"  # where Run finds the programs
 build_dos >/dev/null 2>&1 || echo "TALVEK.COM cannot be built here" >&2
 
 if [[ -z $work ]]; then
@@ -169,7 +178,7 @@ RunCommand() {
 
 # Run subject: one whole run of the subject.
 Run() {
-  if [[ $1 == Subject* ]]; then "$1"; else RunCommand "$build/$1" ADD; fi
+  if [[ $1 == Subject* ]]; then "$1"; else RunCommand "$programs/$1" ADD; fi
 }
 
 # Measure subject mode: one run in that mode; the files it writes are in $work/measure.
@@ -411,9 +420,14 @@ if ((count_instructions)); then
       PrepareSingle
       Measure "$program" instructions || fail "$program failed under callgrind"
       CheckSingle || fail "$program did not produce the expected file under callgrind"
-      read -r "instructions[$index|$program]" "readCalls[$index|$program]" \
-        "readPath[$index|$program]" "writeCalls[$index|$program]" "writePath[$index|$program]" \
-        < <(CountedInstructions)
+      read -r "instructions[$index|$program]" _ < <(CountedInstructions)
+      PrepareSingle
+      programs=$separate
+      Measure "$program" instructions || fail "$program failed under callgrind"
+      programs=$build
+      CheckSingle || fail "$program did not produce the expected file under callgrind"
+      read -r _ "readCalls[$index|$program]" "readPath[$index|$program]" \
+        "writeCalls[$index|$program]" "writePath[$index|$program]" < <(CountedInstructions)
     done
   done
 fi
@@ -517,7 +531,8 @@ if ((count_instructions)); then
   done
   echo
   echo "The layers' read and write paths (SystemRead and SystemWrite with everything they call, less"
-  echo "the host's own read and write functions), over the four runs:"
+  echo "the host's own read and write functions), over the four runs, in a build without link-time"
+  echo "optimization, where they are functions of their own:"
   echo
   echo "| program | reads | instructions per read | writes | instructions per write |"
   echo "|---|---:|---:|---:|---:|"
