@@ -511,7 +511,8 @@ pinning="not pinned"
 if [[ -n $allowed && $allowed != "0-$(($(nproc --all) - 1))" ]]; then pinning="pinned to CPUs $allowed"; fi
 echo
 echo "Machine: ${model:-unknown CPU}, $(nproc --all) CPUs, $system, Linux $(uname -r);"
-echo "$(c++ --version | head -1), Release build; targets on $filesystem; $pinning;"
+echo "$(c++ --version | head -1), Release build with link-time optimization; targets on" \
+  "$filesystem; $pinning;"
 if ((measure_runs)); then
   echo "$runs timed round(s), medians; system calls counted with $counter."
 fi
@@ -606,9 +607,8 @@ PrintRunTables() {
 # System calls per target at most: the reads and writes of a 4 KiB target (33 reads and 33
 # writes of 128 bytes, 4 reads and 3 writes of the copy-back's blocks), the announcement, the
 # record's write, the configuration's FILE line, and the calls around them (bench/RESULTS.md).
-# talvek-os2 makes one call less where the target's last access and the temporary file's last
-# write fall into the same 2-second step (the file system updates the last access when the target
-# is read): its bar holds either way.
+# talvek-os2 converts the two times it sets apart, also when they are the same: its count does not
+# depend on the times.
 declare -A kMaxCallsPerTarget=([talvek-dos]=100 [talvek-os2]=100)
 readonly kMaxInstructionsPerByte=3
 readonly kMaxInstructionsPerCall=40

@@ -404,12 +404,9 @@ APIRET QueryInformation(HFILE file, FileInformation& information) {
 
 APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* lastWrite) {
   struct timespec times[2] = {};  // last access, last write
-  if (!HostTimeOf(lastWrite, times[1])) return kErrorInvalidParameter;
-  // Both the same time (a file read and written in one go): one conversion gives both.
-  if (lastAccess != nullptr && lastWrite != nullptr && lastAccess->date == lastWrite->date &&
-      lastAccess->time == lastWrite->time) {
-    times[0] = times[1];
-  } else if (!HostTimeOf(lastAccess, times[0])) {
+  // Each time converted on its own, also when both are the same: every conversion asks the host
+  // for its time zone (a status call), and a run makes the same calls whatever the times are.
+  if (!HostTimeOf(lastAccess, times[0]) || !HostTimeOf(lastWrite, times[1])) {
     return kErrorInvalidParameter;
   }
   if (hostCalls.futimens(static_cast<int>(file), times) != 0) return ErrorCode(errno);
