@@ -28,7 +28,9 @@ mkdir -p "$reports"
 # The OS/2 build's tests of processor exceptions make faults on purpose (a write through null, a
 # stack that cannot grow, a write that the handler allows and resumes). Memcheck counts each as an
 # error even when the program's handler takes it, and cannot resume the write: they are left out.
-declare -A unitFilter=([os2]='-Exceptions.*')
+# So is the test of memory under an address-space limit: memcheck maps the program's memory in room
+# of its own, which the limit may or may not reach, as for a sanitized build.
+declare -A unitFilter=([os2]='-Exceptions.*:MoreMemory.NoneLeft')
 # Memcheck's own start takes the lowest free descriptors, so that a program started with standard
 # output closed finds it open: those cases are left out. So are the many runs of megabytes that
 # are killed or run at once: they ask nothing of memory that the edit cases do not.
