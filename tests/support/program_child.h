@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -36,6 +37,9 @@ constexpr int kChildTimeoutMilliseconds = 30000;
 inline Child StartChild(const std::function<void()>& body) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) std::abort();
+  // What the test program's streams hold goes out now, not once more from the child when it ends
+  // through exit().
+  std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
