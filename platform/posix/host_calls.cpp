@@ -18,8 +18,8 @@ int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, fla
 }  // namespace
 
 const HostCalls realHostCalls = {
-    OpenFile, ::read,      ::write,    ::close, ::unlink,    ::flock,
-    ::fstat,  ::ftruncate, ::futimens, ::mmap,  ExitProcess,
+    OpenFile, ::read,      ::write, ::close,    ::unlink, ::flock,
+    ::fstat,  ::ftruncate, ::lseek, ::futimens, ::mmap,   ExitProcess,
 };
 
 HostCalls hostCalls = realHostCalls;

@@ -16,6 +16,7 @@ struct HostCalls {
   int (*flock)(int fd, int operation);
   int (*fstat)(int fd, struct stat* status);
   int (*ftruncate)(int fd, off_t length);
+  off_t (*lseek)(int fd, off_t offset, int whence);
   int (*futimens)(int fd, const struct timespec times[2]);
   void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
   void (*exit)(int status);  // never returns

@@ -286,6 +286,96 @@ TEST(DosFileDateTime, SettingChangesTheLastWriteOnly) {
   EXPECT_EQ(status.st_atime, access);
 }
 
+// A create over a file empties it as every call of the program sees it, though the host cuts it
+// only where the writing ends: the close leaves what was written, shorter or longer than before.
+TEST(DosCreateFile, OverAFileLeavesWhatWasWritten) {
+  ScratchDir scratch(true);
+  struct Case {
+    std::string old;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"a longer old text", "new"}, {"old", "a longer new text"}, {"same", "SAME"}, {"text", ""}};
+  for (const auto& c : cases) {
+    WriteFileBytes("file.txt", c.old);
+    dos::Handle handle = 0;
+    ASSERT_EQ(dos::CreateFile("file.txt", dos::kAttributeNormal, handle), 0);
+    std::uint32_t done = 0;
+    if (!c.written.empty()) {
+      auto count = static_cast<std::uint16_t>(c.written.size());
+      EXPECT_EQ(dos::WriteFile(handle, c.written.data(), count, done), 0);
+    }
+    EXPECT_EQ(dos::CloseFile(handle), 0);
+    EXPECT_EQ(ReadFileBytes("file.txt"), c.written) << c.old;
+  }
+}
+
+// Before the close: a handle opened before the create and one opened after it read only the new
+// bytes, a date and time set through the created handle stays, and the end of the program leaves
+// the file as a close would.
+TEST(DosCreateFile, OldBytesAreNeverSeen) {
+  ScopedTimeZone zone("XYZ-2");
+  ScratchDir scratch(true);
+  std::string read(64, '\0');
+  std::uint32_t done = 0;
+
+  WriteFileBytes("file.txt", "the old text of the file");
+  dos::Handle before = 0;
+  dos::Handle created = 0;
+  dos::Handle after = 0;
+  ASSERT_EQ(dos::OpenFile("file.txt", dos::kAccessRead, before), 0);
+  ASSERT_EQ(dos::CreateFile("file.txt", dos::kAttributeNormal, created), 0);
+  EXPECT_EQ(dos::WriteFile(created, "new", 3, done), 0);
+  EXPECT_EQ(dos::ReadFile(before, read.data(), 64, done), 0);
+  EXPECT_EQ(read.substr(0, done), "new");
+  EXPECT_EQ(dos::WriteFile(created, " text", 5, done), 0);
+  ASSERT_EQ(dos::OpenFile("file.txt", dos::kAccessRead, after), 0);
+  EXPECT_EQ(dos::ReadFile(after, read.data(), 64, done), 0);
+  EXPECT_EQ(read.substr(0, done), "new text");
+  for (dos::Handle handle : {before, created, after}) EXPECT_EQ(dos::CloseFile(handle), 0);
+
+  WriteFileBytes("file.txt", "the old text of the file");
+  ASSERT_EQ(dos::CreateFile("file.txt", dos::kAttributeNormal, created), 0);
+  EXPECT_EQ(dos::WriteFile(created, "new", 3, done), 0);
+  EXPECT_EQ(dos::SetFileDateTime(created, 0x528F, 0x206F), 0);
+  EXPECT_EQ(dos::CloseFile(created), 0);
+  EXPECT_EQ(ReadFileBytes("file.txt"), "new");
+  struct stat status;
+  ASSERT_EQ(stat("file.txt", &status), 0);
+  EXPECT_EQ(status.st_mtime, UniversalTime(1996, 3, 15, 8, 20, 30));
+
+  WriteFileBytes("file.txt", "the old text of the file");
+  EXPECT_EXIT(
+      {
+        dos::Handle handle = 0;
+        std::uint32_t written = 0;
+        if (dos::CreateFile("file.txt", dos::kAttributeNormal, handle) == 0 &&
+            dos::WriteFile(handle, "new", 3, written) == 0) {
+          dos::Terminate(3);
+        }
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(ReadFileBytes("file.txt"), "new");
+}
+
+// A cut that the host refuses fails the close as the host's close would, and the handle is
+// closed all the same.
+TEST(DosCreateFile, CutThatFailsFailsTheClose) {
+  ScratchDir scratch(true);
+  WriteFileBytes("file.txt", "the old text of the file");
+  dos::Handle handle = 0;
+  ASSERT_EQ(dos::CreateFile("file.txt", dos::kAttributeNormal, handle), 0);
+  std::uint32_t done = 0;
+  EXPECT_EQ(dos::WriteFile(handle, "new", 3, done), 0);
+  {
+    ScopedHostFaults faults;
+    faults.ftruncate().failAt = 1;
+    faults.ftruncate().error = EIO;
+    EXPECT_EQ(dos::CloseFile(handle), dos::kFailOnCriticalError);
+  }
+  EXPECT_EQ(dos::CloseFile(handle), dos::kInvalidHandle);
+}
+
 // Every name that reaches a file gives the file's one canonical name, links included; a name of
 // no file gives its whole path.
 TEST(DosCanonicalName, IsOneForEveryNameOfAFile) {

@@ -27,7 +27,8 @@ constexpr BuildName kBuildNames[] = {
 std::string BuildChoices() {
   std::string choices;
   for (const BuildName& entry : kBuildNames) {
-    choices += (choices.empty() ? "" : "|") + std::string(entry.name);
+    if (!choices.empty()) choices += '|';
+    choices += entry.name;
   }
   return choices;
 }

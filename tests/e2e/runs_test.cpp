@@ -99,7 +99,40 @@ long long SizeOf(const fs::path& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_size : -1;
 }
 
-bool Reached(const fs::path& directory, const Kill& kill, Clock::time_point start) {
+// How far the process pid has written the file at path: the furthest position of the descriptors
+// that it holds open for writing on it, -1 when it holds none. A program that writes a file over
+// its old bytes and cuts it at the end shows its progress only there; under Wine, whose writes give
+// their positions, only the size shows it.
+long long WrittenBy(const std::string& pid, const fs::path& path) {
+  std::error_code error;
+  long long furthest = -1;
+  const fs::path descriptors = fs::path("/proc") / pid / "fd";
+  for (const fs::directory_entry& entry : fs::directory_iterator(descriptors, error)) {
+    if (fs::read_symlink(entry.path(), error) != path) continue;
+    std::ifstream info(fs::path("/proc") / pid / "fdinfo" / entry.path().filename());
+    long long position = -1;
+    std::string field;
+    std::string value;
+    int flags = 0;
+    while (info >> field >> value) {
+      if (field == "pos:") position = std::stoll(value);
+      if (field == "flags:") flags = std::stoi(value, nullptr, 8);
+    }
+    if ((flags & O_ACCMODE) != O_RDONLY) furthest = std::max(furthest, position);
+  }
+  return furthest;
+}
+
+// True when the file at path is written between the parts from and to of whole, by its size or
+// by the position of the writing.
+bool WrittenBetween(const std::string& pid, const fs::path& path, long long whole, double from,
+                    double to) {
+  auto between = [&](long long done) { return done > whole * from && done < whole * to; };
+  return between(SizeOf(path)) || between(WrittenBy(pid, path));
+}
+
+bool Reached(const fs::path& directory, const std::string& pid, const Kill& kill,
+             Clock::time_point start) {
   if (kill.moment == Moment::Any) return Clock::now() - start >= kill.after;
   long long original = static_cast<long long>(Original(kill.target).size());
   long long edited = static_cast<long long>(Edited(kill.target).size());
@@ -116,12 +149,13 @@ bool Reached(const fs::path& directory, const Kill& kill, Clock::time_point star
           return false;
         }
       }
-      return !record && target == original && temporary > original / 5 &&
-             temporary < original * 4 / 5;
+      return !record && target == original &&
+             WrittenBetween(pid, directory / kTemporaryFile, original, 0.2, 0.8);
     case Moment::CopyBackStart:
       return record && holdsThisText;
     case Moment::CopyBackMiddle:
-      return record && holdsThisText && target > edited * 3 / 10 && target < edited * 7 / 10;
+      return record && holdsThisText &&
+             WrittenBetween(pid, directory / kTargetNames[kill.target], edited, 0.3, 0.7);
     case Moment::Any:
       break;
   }
@@ -169,7 +203,7 @@ void KillWhenReached(const fs::path& directory, Kill when, std::atomic<bool>& ki
     char state = StateOf(pid);
     while (state != 'T' && state != 't' && state != 'Z' && state != 0) state = StateOf(pid);
     if (state == 'Z' || state == 0) return;  // the run is over
-    if (Reached(directory, when, start)) {
+    if (Reached(directory, pid, when, start)) {
       kill(std::stoi(pid), SIGKILL);
       killed = true;
       return;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/host_calls.h"
@@ -182,12 +183,8 @@ TEST_F(OpenTest, FailureAfterTheHostOpenGivesTheHandleBack) {
   const std::vector<Case> cases = {
       {"status of an existing file", "plain", kOpenExisting, 0,
        [](ScopedHostFaults& faults) { faults.fstat().failAt = 1; }, kErrorAccessDenied},
-      {"truncation of a replaced file", "replaced", kReplaceOrCreate, 0,
-       [](ScopedHostFaults& faults) {
-         faults.ftruncate().failAt = 1;
-         faults.ftruncate().error = ENOSPC;
-       },
-       kErrorDiskFull},
+      {"status of a replaced file", "replaced", kReplaceOrCreate, 0,
+       [](ScopedHostFaults& faults) { faults.fstat().failAt = 1; }, kErrorAccessDenied},
       {"size of a created file", "sized", kReplaceOrCreate, 100,
        [](ScopedHostFaults& faults) { faults.ftruncate().failAt = 1; }, kErrorAccessDenied},
   };
@@ -207,6 +204,97 @@ TEST_F(OpenTest, FailureAfterTheHostOpenGivesTheHandleBack) {
     EXPECT_EQ(LowestFreeDescriptor(), lowest) << c.label;
   }
   EXPECT_EQ(ReadFileBytes("replaced"), "old");
+}
+
+// A replacing open empties the file as every call of the process sees it, though the host cuts
+// it only where the writing ends: the close leaves what was written, shorter or longer than
+// before; a handle opened before the replacement and one opened after it read only the new bytes;
+// its size asked for is what was written; a date and time set through the replacing handle
+// stays; the end of the process leaves the file as a close would.
+TEST(Replace, OldBytesAreNeverSeen) {
+  ScopedTimeZone zone("XYZ-2");
+  ScratchDir dir;
+  const std::string name = dir.File("file.txt");
+  ULONG action = 0;
+  ULONG done = 0;
+  for (const auto& [old, written] : std::vector<std::pair<std::string, std::string>>{
+           {"a longer old text", "new"}, {"old", "a longer new text"}, {"text", ""}}) {
+    WriteFileBytes(name, old);
+    HFILE file = 0;
+    ASSERT_EQ(Open(name, kReplaceOrCreate, kReadWrite, file, action), kNoError);
+    EXPECT_EQ(action, kFileTruncated);
+    EXPECT_EQ(DosWrite(file, written.data(), static_cast<ULONG>(written.size()), &done), kNoError);
+    EXPECT_EQ(DosClose(file), kNoError);
+    EXPECT_EQ(ReadFileBytes(name), written) << old;
+  }
+
+  WriteFileBytes(name, "the old text of the file");
+  HFILE before = 0;
+  HFILE replaced = 0;
+  HFILE after = 0;
+  std::string read(64, '\0');
+  ASSERT_EQ(Open(name, kOpenExisting, kReadOnly, before, action), kNoError);
+  ASSERT_EQ(Open(name, kReplaceOrCreate, kReadWrite, replaced, action), kNoError);
+  EXPECT_EQ(DosWrite(replaced, "new", 3, &done), kNoError);
+  EXPECT_EQ(DosRead(before, read.data(), 64, &done), kNoError);
+  EXPECT_EQ(read.substr(0, done), "new");
+  EXPECT_EQ(DosWrite(replaced, " text", 5, &done), kNoError);
+  ASSERT_EQ(Open(name, kOpenExisting, kReadOnly, after, action), kNoError);
+  EXPECT_EQ(DosRead(after, read.data(), 64, &done), kNoError);
+  EXPECT_EQ(read.substr(0, done), "new text");
+  for (HFILE file : {before, replaced, after}) EXPECT_EQ(DosClose(file), kNoError);
+
+  WriteFileBytes(name, "the old text of the file");
+  ASSERT_EQ(Open(name, kReplaceOrCreate, kReadWrite, replaced, action), kNoError);
+  EXPECT_EQ(DosWrite(replaced, "new", 3, &done), kNoError);
+  FileStatus3 status{};
+  ASSERT_EQ(DosQueryFileInfo(replaced, kFileInfoStandard, &status, sizeof status), kNoError);
+  EXPECT_EQ(status.fileSize, 3u);
+  EXPECT_EQ(DosWrite(replaced, "!", 1, &done), kNoError);
+  status = {};
+  status.lastWriteDate = 0x206F;  // 15 March 1996 10:20:30
+  status.lastWriteTime = 0x528F;
+  ASSERT_EQ(DosSetFileInfo(replaced, kFileInfoStandard, &status, sizeof status), kNoError);
+  EXPECT_EQ(DosClose(replaced), kNoError);
+  EXPECT_EQ(ReadFileBytes(name), "new!");
+  struct stat host {};
+  ASSERT_EQ(stat(name.c_str(), &host), 0);
+  EXPECT_EQ(host.st_mtime, 826878030);  // 08:20:30 UTC
+
+  WriteFileBytes(name, "the old text of the file");
+  EXPECT_EXIT(
+      {
+        HFILE file = 0;
+        ULONG taken = 0;
+        ULONG put = 0;
+        if (Open(name, kReplaceOrCreate, kReadWrite, file, taken) == kNoError &&
+            DosWrite(file, "new", 3, &put) == kNoError) {
+          DosExit(kExitProcess, 3);
+        }
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_EQ(ReadFileBytes(name), "new");
+}
+
+// A cut that the host refuses fails the close with the system's code for the host's error, and
+// the handle is closed all the same.
+TEST(Replace, CutThatFailsFailsTheClose) {
+  ScratchDir dir;
+  const std::string name = dir.File("file.txt");
+  WriteFileBytes(name, "the old text of the file");
+  HFILE file = 0;
+  ULONG action = 0;
+  ULONG done = 0;
+  ASSERT_EQ(Open(name, kReplaceOrCreate, kReadWrite, file, action), kNoError);
+  EXPECT_EQ(DosWrite(file, "new", 3, &done), kNoError);
+  {
+    ScopedHostFaults faults;
+    faults.ftruncate().failAt = 1;
+    faults.ftruncate().error = ENOSPC;
+    EXPECT_EQ(DosClose(file), kErrorDiskFull);
+    EXPECT_EQ(faults.close().calls, 1);
+  }
+  EXPECT_EQ(DosClose(file), kErrorInvalidHandle);
 }
 
 TEST(Write, FullDiskIsAShortWriteWithoutError) {

@@ -37,6 +37,7 @@ struct Plans {
   Plan flock;
   Plan fstat;
   Plan ftruncate;
+  Plan lseek;
   Plan futimens;
   Plan mmap;
   Plan exit;  // a failing exit returns, as the real one never does
@@ -110,6 +111,10 @@ inline int Ftruncate(int fd, off_t length) {
   if (Fails(plans.ftruncate)) return -1;
   return realHostCalls.ftruncate(fd, length);
 }
+inline off_t Lseek(int fd, off_t offset, int whence) {
+  if (Fails(plans.lseek)) return -1;
+  return realHostCalls.lseek(fd, offset, whence);
+}
 inline int Futimens(int fd, const struct timespec times[2]) {
   if (Fails(plans.futimens)) return -1;
   return realHostCalls.futimens(fd, times);
@@ -131,10 +136,10 @@ class ScopedHostFaults {
  public:
   ScopedHostFaults() {
     host_faults::plans = {};
-    hostCalls = {host_faults::Open,  host_faults::Read,      host_faults::Write,
-                 host_faults::Close, host_faults::Unlink,    host_faults::Flock,
-                 host_faults::Fstat, host_faults::Ftruncate, host_faults::Futimens,
-                 host_faults::Mmap,  host_faults::Exit};
+    hostCalls = {host_faults::Open,     host_faults::Read,      host_faults::Write,
+                 host_faults::Close,    host_faults::Unlink,    host_faults::Flock,
+                 host_faults::Fstat,    host_faults::Ftruncate, host_faults::Lseek,
+                 host_faults::Futimens, host_faults::Mmap,      host_faults::Exit};
   }
   ~ScopedHostFaults() { hostCalls = realHostCalls; }
   ScopedHostFaults(const ScopedHostFaults&) = delete;
@@ -148,6 +153,7 @@ class ScopedHostFaults {
   host_faults::Plan& flock() { return host_faults::plans.flock; }
   host_faults::Plan& fstat() { return host_faults::plans.fstat; }
   host_faults::Plan& ftruncate() { return host_faults::plans.ftruncate; }
+  host_faults::Plan& lseek() { return host_faults::plans.lseek; }
   host_faults::Plan& futimens() { return host_faults::plans.futimens; }
   host_faults::Plan& mmap() { return host_faults::plans.mmap; }
   host_faults::Plan& exit() { return host_faults::plans.exit; }

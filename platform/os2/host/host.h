@@ -76,6 +76,10 @@ APIRET Remove(const char* fileName);
 APIRET MakePrivate(HFILE file);
 // Sets the size of a file that an open has just given; its position stays at the start.
 APIRET SetSize(HFILE file, ULONG size);
+// Empties a file that an open has just given for replacing it. A host may do it late, writing
+// the new bytes over the old ones and cutting the file where they end, before anything of the
+// process could see the old ones (platform/posix/late_cut.h).
+APIRET Empty(HFILE file);
 APIRET Close(HFILE file);
 
 // Reads up to count bytes; actual receives what was read (0 at the end of the input, and when the

@@ -82,7 +82,7 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
     *action = kFileExisted;
     if (replacing) {
       if (own && (code = host::MakePrivate(opened)) != kNoError) return GiveUp(opened, code);
-      code = host::SetSize(opened, 0);
+      code = host::Empty(opened);
       if (code != kNoError) return GiveUp(opened, code);
       *action = kFileTruncated;
     }

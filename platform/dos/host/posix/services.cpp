@@ -22,6 +22,7 @@
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
+#include "platform/posix/late_cut.h"
 #include "platform/posix/parent_directory.h"
 #include "platform/posix/process_start.h"
 
@@ -55,6 +56,15 @@ bool onNamedPipe[kHandleCount] = {};
 // that GetDeviceInformation needs no host call for it; Unknown for the standard handles.
 enum class OpenedKind : std::uint8_t { Unknown, File, Device };
 OpenedKind openedKind[kHandleCount] = {};
+
+// The file of each handle opened by name, known from its open; inode 0 where it is not known (a
+// file made new, whose status is not asked for).
+dev_t fileDevice[kHandleCount] = {};
+ino_t fileInode[kHandleCount] = {};
+
+// Handles on disk files whose reads go the longer way, which first makes the late cut of a
+// created file that they might see (platform/posix/late_cut.h).
+bool readsDetoured[kHandleCount] = {};
 
 BreakHandler breakVector = nullptr;
 CriticalErrorHandler criticalErrorVector = nullptr;
@@ -195,6 +205,54 @@ ErrorCode Refuse(int fd, ErrorCode error) {
   return error;
 }
 
+// Makes a noted late cut, a failure judged as a close's is; a cut that fails is forgotten.
+ErrorCode MakeCut(const LateCut& cut) {
+  for (;;) {
+    int error = MakeLateCut(cut);
+    if (error == 0) return kNoError;
+    int verdict = JudgeHostError(error, nullptr, true);
+    if (verdict != kRetry) {
+      ForgetLateCut(cut);
+      return static_cast<ErrorCode>(verdict);
+    }
+  }
+}
+
+// Makes the late cuts noted for the file of device and inode; the first failure is the answer.
+ErrorCode MakeCutsOfFile(dev_t device, ino_t inode) {
+  ErrorCode result = kNoError;
+  while (const LateCut* cut = LateCutOfFile(device, inode)) {
+    ErrorCode error = MakeCut(*cut);
+    if (result == kNoError) result = error;
+  }
+  return result;
+}
+
+// Makes the late cuts that handle might see: those of its file, every one when its file is not
+// known.
+ErrorCode MakeCutsSeenBy(Handle handle) {
+  if (fileInode[handle] != 0) return MakeCutsOfFile(fileDevice[handle], fileInode[handle]);
+  ErrorCode result = kNoError;
+  while (const LateCut* cut = FirstLateCut()) {
+    ErrorCode error = MakeCut(*cut);
+    if (result == kNoError) result = error;
+  }
+  return result;
+}
+
+// Sends the reads of every handle that might see the file of status the longer way, until the
+// file's late cut is made.
+void DetourReadsOf(const struct stat& status) {
+  for (int handle = 0; handle < kHandleCount; ++handle) {
+    if (diskFile[handle] < 0) continue;
+    if (fileInode[handle] == 0 ||
+        (fileDevice[handle] == status.st_dev && fileInode[handle] == status.st_ino)) {
+      diskFile[handle] = -1;
+      readsDetoured[handle] = true;
+    }
+  }
+}
+
 // Opens name on the host with flags and checks what it opened: a directory is refused, so is a
 // read-only file for writing, and under Links::Refuse anything but a regular file. The open does
 // not wait for a FIFO's other end; what it gives then waits as DOS's handles do. fd and status
@@ -210,6 +268,11 @@ ErrorCode OpenChecked(const char* name, int flags, Links links, int& fd, struct 
   if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnlyFile(status)) return Refuse(fd, kAccessDenied);
   if (links == Links::Refuse && !S_ISREG(status.st_mode)) return Refuse(fd, kAccessDenied);
   if (!S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // What the new handle reads is what the file holds after the late cuts of its creates.
+  if (FirstLateCut() != nullptr && S_ISREG(status.st_mode)) {
+    error = MakeCutsOfFile(status.st_dev, status.st_ino);
+    if (error != kNoError) return Refuse(fd, error);
+  }
   return kNoError;
 }
 
@@ -241,6 +304,8 @@ Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
   onNamedPipe[handle] = S_ISFIFO(status.st_mode);
   bool device = S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode);
   openedKind[handle] = device ? OpenedKind::Device : OpenedKind::File;
+  fileDevice[handle] = status.st_dev;
+  fileInode[handle] = status.st_ino;
   return handle;
 }
 
@@ -291,6 +356,12 @@ WriteTransfer writing;
   done = 0;
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
+  if (readsDetoured[handle]) {
+    readsDetoured[handle] = false;
+    diskFile[handle] = fd;
+    ErrorCode error = MakeCutsSeenBy(handle);
+    if (error != kNoError) return error;
+  }
   if (diskFile[handle] >= 0) {
     ssize_t got = hostCalls.read(fd, buffer, count);
     if (got < 0) {
@@ -405,14 +476,18 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
   ErrorCode error = OpenChecked(name, O_RDWR | O_CREAT, links, fd, status, own ? 0600 : 0666);
   if (error != kNoError) return error;
   if (own && (error = MakePrivate(fd, status)) != kNoError) return Refuse(fd, error);
-  // A file that is empty (one just created, above all) needs no truncation.
+  // A file that is empty (one just created, above all) needs no emptying; any other is emptied
+  // late, cut where the writing of the handle ends (platform/posix/late_cut.h).
+  bool cutLate = false;
   if (S_ISREG(status.st_mode) && status.st_size != 0) {
-    while (hostCalls.ftruncate(fd, 0) != 0) {
+    cutLate = NoteLateCut(fd, status.st_size, status.st_dev, status.st_ino);
+    while (!cutLate && hostCalls.ftruncate(fd, 0) != 0) {
       int verdict = JudgeHostError(errno, nullptr, false);
       if (verdict != kRetry) return Refuse(fd, static_cast<ErrorCode>(verdict));
     }
   }
   handle = TakeHandle(free, fd, status);
+  if (cutLate) DetourReadsOf(status);
   return kNoError;
 }
 
@@ -476,14 +551,20 @@ ErrorCode CloseFile(Handle handle) {
   CheckBreak();
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
+  const LateCut* cut = LateCutOf(fd);
+  ErrorCode cutError = cut != nullptr ? MakeCut(*cut) : kNoError;
   handleTable[handle] = kFree;
   lineFeedOwed[handle] = false;
   onNamedPipe[handle] = false;
   diskFile[handle] = -1;
   openedKind[handle] = OpenedKind::Unknown;
+  fileDevice[handle] = 0;
+  fileInode[handle] = 0;
+  readsDetoured[handle] = false;
   // The descriptor is gone whatever close answers; an interruption only lets a break in.
-  if (hostCalls.close(fd) == 0) return kNoError;
+  if (hostCalls.close(fd) == 0) return cutError;
   int verdict = JudgeHostError(errno, nullptr, true);
+  if (cutError != kNoError) return cutError;
   return verdict == kRetry ? kNoError : static_cast<ErrorCode>(verdict);
 }
 
@@ -600,8 +681,10 @@ ErrorCode GetFileDateTime(Handle handle, std::uint16_t& time, std::uint16_t& dat
   CheckBreak();
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
+  ErrorCode error = MakeCutsSeenBy(handle);
+  if (error != kNoError) return error;
   struct stat status;
-  ErrorCode error = StatusOnHost(fd, status);
+  error = StatusOnHost(fd, status);
   if (error != kNoError) return error;
   FatDateTime packed = FatFromHostTime(status.st_mtime);
   time = packed.time;
@@ -613,6 +696,9 @@ ErrorCode SetFileDateTime(Handle handle, std::uint16_t time, std::uint16_t date)
   CheckBreak();
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
+  // A cut made after the time is set would set it again.
+  ErrorCode error = MakeCutsSeenBy(handle);
+  if (error != kNoError) return error;
   std::time_t seconds = 0;
   if (!HostTimeFromFat({date, time}, seconds)) return kInvalidData;
   struct timespec times[2] = {};
@@ -635,7 +721,11 @@ void DirectConsoleOutput(char character) {
   }
 }
 
-void Terminate(std::uint8_t returnCode) { EndHostProcess(returnCode); }
+void Terminate(std::uint8_t returnCode) {
+  // The system closes the program's files: the late cuts are made.
+  MakeEveryLateCut();
+  EndHostProcess(returnCode);
+}
 
 BreakHandler GetBreakVector() { return breakVector; }
 

@@ -24,6 +24,7 @@
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
+#include "platform/posix/late_cut.h"
 #include "platform/posix/parent_directory.h"
 #include "platform/posix/process_start.h"
 
@@ -90,6 +91,11 @@ struct NotedFile {
   dev_t device;
   ino_t inode;
   bool ownersAlone;  // known to be readable and writable by its owner alone
+  bool sizeKnown;    // size: at its open, where the open asked for its status
+  off_t size;
+  // Its reads go the longer way, which first makes the late cut of a replaced file that they
+  // might see (platform/posix/late_cut.h).
+  bool readsDetoured;
 };
 NotedFile noted[kNotedHandles] = {};
 
@@ -112,6 +118,8 @@ void NoteOpened(int fd, bool diskFile, const struct stat* status) {
     file.device = status->st_dev;
     file.inode = status->st_ino;
     file.ownersAlone = (status->st_mode & 07777) == (S_IRUSR | S_IWUSR);
+    file.sizeKnown = true;
+    file.size = status->st_size;
   }
 }
 
@@ -122,6 +130,68 @@ void ForgetNoted(int fd) {
 const NotedFile* NotedOf(int fd) { return fd >= 0 && fd < kNotedHandles ? &noted[fd] : nullptr; }
 
 bool MayBeTerminal(int fd) { return fd >= kNotedHandles || !noted[fd].diskFile; }
+
+// Makes a noted late cut; a cut that fails is forgotten.
+APIRET MakeCut(const LateCut& cut) {
+  int error = MakeLateCut(cut);
+  while (error == EINTR) error = MakeLateCut(cut);
+  if (error == 0) return kNoError;
+  ForgetLateCut(cut);
+  return ErrorCode(error);
+}
+
+// Makes the late cuts noted for the file of device and inode; the first failure is the answer.
+APIRET MakeCutsOfFile(dev_t device, ino_t inode) {
+  APIRET result = kNoError;
+  while (const LateCut* cut = LateCutOfFile(device, inode)) {
+    APIRET code = MakeCut(*cut);
+    if (result == kNoError) result = code;
+  }
+  return result;
+}
+
+// The identity of the file of a handle: known from its open, or asked for once and then kept (an
+// open file's identity does not change).
+bool IdentityOf(int fd, dev_t& device, ino_t& inode) {
+  NotedFile* known = fd >= 0 && fd < kNotedHandles ? &noted[fd] : nullptr;
+  if (known == nullptr || !known->identityKnown) {
+    struct stat status {};
+    if (hostCalls.fstat(fd, &status) != 0) return false;
+    if (known != nullptr) {
+      known->identityKnown = true;
+      known->device = status.st_dev;
+      known->inode = status.st_ino;
+      known->ownersAlone = (status.st_mode & 07777) == (S_IRUSR | S_IWUSR);
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+    return true;
+  }
+  device = known->device;
+  inode = known->inode;
+  return true;
+}
+
+// Makes the late cuts that fd might see: those of its file.
+APIRET MakeCutsSeenBy(int fd) {
+  if (FirstLateCut() == nullptr) return kNoError;
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (!IdentityOf(fd, device, inode)) return ErrorCode(errno);
+  return MakeCutsOfFile(device, inode);
+}
+
+// Sends the reads of every handle that might see the file of device and inode the longer way,
+// until the file's late cut is made.
+void DetourReadsOf(dev_t device, ino_t inode) {
+  for (NotedFile& file : noted) {
+    if (!file.diskFile) continue;
+    if (!file.identityKnown || (file.device == device && file.inode == inode)) {
+      file.diskFile = false;
+      file.readsDetoured = true;
+    }
+  }
+}
 
 }  // namespace
 
@@ -148,6 +218,14 @@ APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& fil
   opened.links = static_cast<ULONG>(status.st_nlink);
   // Only the open waits for no FIFO's other end: reads and writes wait as before.
   if (!S_ISREG(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // What the new handle reads is what the file holds after the late cuts of its replacements.
+  if (FirstLateCut() != nullptr && S_ISREG(status.st_mode)) {
+    APIRET code = MakeCutsOfFile(status.st_dev, status.st_ino);
+    if (code != kNoError) {
+      hostCalls.close(fd);
+      return code;
+    }
+  }
   NoteOpened(fd, S_ISREG(status.st_mode), &status);
   file = static_cast<HFILE>(fd);
   return kNoError;
@@ -220,14 +298,35 @@ APIRET Unlock(HFILE file, ULONG /*offset*/, ULONG /*range*/) {
 }
 
 APIRET SetSize(HFILE file, ULONG size) {
+  APIRET code = MakeCutsSeenBy(static_cast<int>(file));
+  if (code != kNoError) return code;
   if (hostCalls.ftruncate(static_cast<int>(file), size) != 0) return ErrorCode(errno);
   return kNoError;
 }
 
+APIRET Empty(HFILE file) {
+  // A file opened with its status is cut late where the host can note it; an empty one needs
+  // nothing.
+  int fd = static_cast<int>(file);
+  const NotedFile* known = NotedOf(fd);
+  if (known != nullptr && known->diskFile && known->sizeKnown) {
+    if (known->size == 0) return kNoError;
+    if (NoteLateCut(fd, known->size, known->device, known->inode)) {
+      DetourReadsOf(known->device, known->inode);
+      return kNoError;
+    }
+  }
+  return SetSize(file, 0);
+}
+
 APIRET Close(HFILE file) {
-  ForgetNoted(static_cast<int>(file));
-  if (hostCalls.close(static_cast<int>(file)) != 0 && errno != EINTR) return ErrorCode(errno);
-  return kNoError;
+  int fd = static_cast<int>(file);
+  const LateCut* cut = LateCutOf(fd);
+  APIRET cutCode = cut != nullptr ? MakeCut(*cut) : kNoError;
+  ForgetNoted(fd);
+  if (hostCalls.close(fd) != 0 && errno != EINTR)
+    return cutCode != kNoError ? cutCode : ErrorCode(errno);
+  return cutCode;
 }
 
 namespace {
@@ -308,6 +407,12 @@ WriteTransfer writing;
 [[gnu::noinline]] APIRET ReadOther(HFILE file, void* buffer, ULONG count, ULONG& actual) {
   actual = 0;
   if (!Usable(file)) return kErrorInvalidHandle;
+  if (file < kNotedHandles && noted[file].readsDetoured) {
+    noted[file].readsDetoured = false;
+    noted[file].diskFile = true;
+    APIRET code = MakeCutsSeenBy(static_cast<int>(file));
+    if (code != kNoError) return code;
+  }
   return ReadAny(static_cast<int>(file), buffer, count, actual);
 }
 
@@ -389,6 +494,8 @@ bool HostTimeOf(const PackedTime* packed, struct timespec& host) {
 }  // namespace
 
 APIRET QueryInformation(HFILE file, FileInformation& information) {
+  APIRET code = MakeCutsSeenBy(static_cast<int>(file));
+  if (code != kNoError) return code;
   struct stat status {};
   if (hostCalls.fstat(static_cast<int>(file), &status) != 0) return ErrorCode(errno);
   // POSIX keeps no creation time: the creation pair stays 0.
@@ -409,35 +516,12 @@ APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* last
   if (!HostTimeOf(lastAccess, times[0]) || !HostTimeOf(lastWrite, times[1])) {
     return kErrorInvalidParameter;
   }
+  // A cut made after the times are set would set the last write again.
+  APIRET code = MakeCutsSeenBy(static_cast<int>(file));
+  if (code != kNoError) return code;
   if (hostCalls.futimens(static_cast<int>(file), times) != 0) return ErrorCode(errno);
   return kNoError;
 }
-
-namespace {
-
-// The identity of the file of a handle: known from its open, or asked for once and then kept (an
-// open file's identity does not change).
-bool IdentityOf(int fd, dev_t& device, ino_t& inode) {
-  NotedFile* known = fd >= 0 && fd < kNotedHandles ? &noted[fd] : nullptr;
-  if (known == nullptr || !known->identityKnown) {
-    struct stat status {};
-    if (hostCalls.fstat(fd, &status) != 0) return false;
-    if (known != nullptr) {
-      known->identityKnown = true;
-      known->device = status.st_dev;
-      known->inode = status.st_ino;
-      known->ownersAlone = (status.st_mode & 07777) == (S_IRUSR | S_IWUSR);
-    }
-    device = status.st_dev;
-    inode = status.st_ino;
-    return true;
-  }
-  device = known->device;
-  inode = known->inode;
-  return true;
-}
-
-}  // namespace
 
 bool SameFile(HFILE first, HFILE second) {
   dev_t oneDevice = 0;
@@ -572,7 +656,11 @@ std::uintptr_t ImageStart() {
   return reinterpret_cast<std::uintptr_t>(&imageAnchor) - HostImageOffset(&imageAnchor);
 }
 
-void Exit(ULONG result) { EndHostProcess(static_cast<int>(result)); }
+void Exit(ULONG result) {
+  // The system closes the process's files: the late cuts are made.
+  MakeEveryLateCut();
+  EndHostProcess(static_cast<int>(result));
+}
 
 CommandLine LoadProcess(int argc, char** argv) {
   // The system has no signal for a pipe without reader: the write fails with broken pipe.

@@ -166,6 +166,8 @@ APIRET SetSize(HFILE file, ULONG size) {
   return kNoError;
 }
 
+APIRET Empty(HFILE file) { return SetSize(file, 0); }
+
 APIRET Close(HFILE file) {
   if (!CloseHandle(HostHandle(file))) return LastError();
   return kNoError;
