@@ -305,8 +305,8 @@ APIRET SetSize(HFILE file, ULONG size) {
 }
 
 APIRET Empty(HFILE file) {
-  // A file opened with its status is cut late where the host can note it; an empty one needs
-  // nothing.
+  // A disk file whose size its open asked for is cut late, where a cut can still be noted; an
+  // empty one needs nothing.
   int fd = static_cast<int>(file);
   const NotedFile* known = NotedOf(fd);
   if (known != nullptr && known->diskFile && known->sizeKnown) {
@@ -324,9 +324,9 @@ APIRET Close(HFILE file) {
   const LateCut* cut = LateCutOf(fd);
   APIRET cutCode = cut != nullptr ? MakeCut(*cut) : kNoError;
   ForgetNoted(fd);
-  if (hostCalls.close(fd) != 0 && errno != EINTR)
-    return cutCode != kNoError ? cutCode : ErrorCode(errno);
-  return cutCode;
+  bool closed = hostCalls.close(fd) == 0 || errno == EINTR;
+  if (cutCode != kNoError || closed) return cutCode;
+  return ErrorCode(errno);
 }
 
 namespace {
