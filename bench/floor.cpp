@@ -1,6 +1,8 @@
 // The floor that the 128-byte rule sets for one edit: the target copied to the temporary file in
-// reads and writes of 128 bytes with the new line after it, then copied back in 2048-byte blocks.
-// A benchmark tool over POSIX calls, so that nothing but those reads and writes is measured.
+// reads and writes of 128 bytes with the new line after it, then copied back in 2048-byte blocks;
+// each copy written over the old bytes of its file, which is cut where the copy ends, as the
+// programs over the hosts do. A benchmark tool over POSIX calls, so that nothing but those reads
+// and writes is measured.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,17 +24,19 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
   return true;
 }
 
-// Copies from one descriptor to the other in transfers of at most size bytes; with line, the
-// line and CR LF follow the copied bytes.
+// Copies from one file over the other in transfers of at most size bytes and cuts the other where
+// the copy ends; with line, the line and CR LF follow the copied bytes.
 bool Copy(const char* from, const char* to, size_t size, const char* line) {
   int source = open(from, O_RDONLY);
   if (source < 0) return false;
-  int destination = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  int destination = open(to, O_WRONLY | O_CREAT, 0666);
   if (destination < 0) return false;
   char buffer[kBlockSize];
+  off_t written = 0;
   ssize_t got = 0;
   while ((got = read(source, buffer, size)) > 0) {
     if (!WriteAll(destination, buffer, static_cast<size_t>(got))) return false;
+    written += got;
   }
   if (got < 0) return false;
   if (line != nullptr) {
@@ -40,8 +44,9 @@ bool Copy(const char* from, const char* to, size_t size, const char* line) {
     std::memcpy(buffer, line, length);
     std::memcpy(buffer + length, "\r\n", 2);
     if (!WriteAll(destination, buffer, length + 2)) return false;
+    written += static_cast<off_t>(length + 2);
   }
-  return close(source) == 0 && close(destination) == 0;
+  return ftruncate(destination, written) == 0 && close(source) == 0 && close(destination) == 0;
 }
 
 }  // namespace

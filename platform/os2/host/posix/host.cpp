@@ -83,19 +83,20 @@ bool standardHandleMissing[3] = {false, false, false};
 // file's kind and identity do not change, so the calls that ask for them need no host call. A
 // read on a disk file cannot come from a terminal, so it needs no host call but the read itself.
 constexpr int kNotedHandles = 256;
+// The flags come first, where they take the least room.
 struct NotedFile {
   bool diskFile;
   bool kindKnown;
-  ULONG kind;          // kHandleTypeFile, kHandleTypeDevice or kHandleTypePipe
   bool identityKnown;  // device and inode
-  dev_t device;
-  ino_t inode;
-  bool ownersAlone;  // known to be readable and writable by its owner alone
-  bool sizeKnown;    // size: at its open, where the open asked for its status
-  off_t size;
+  bool ownersAlone;    // known to be readable and writable by its owner alone
+  bool sizeKnown;      // size: at its open, where the open asked for its status
   // Its reads go the longer way, which first makes the late cut of a replaced file that they
   // might see (platform/posix/late_cut.h).
   bool readsDetoured;
+  ULONG kind;  // kHandleTypeFile, kHandleTypeDevice or kHandleTypePipe
+  dev_t device;
+  ino_t inode;
+  off_t size;
 };
 NotedFile noted[kNotedHandles] = {};
 
