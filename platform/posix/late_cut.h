@@ -9,7 +9,6 @@
 // created file ended at its position.
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 // A cut to be made: the descriptor that a create gave, its file and the file's size before.
