@@ -250,7 +250,11 @@ TEST(Replace, OldBytesAreNeverSeen) {
   FileStatus3 status{};
   ASSERT_EQ(DosQueryFileInfo(replaced, kFileInfoStandard, &status, sizeof status), kNoError);
   EXPECT_EQ(status.fileSize, 3u);
-  EXPECT_EQ(DosWrite(replaced, "!", 1, &done), kNoError);
+  EXPECT_EQ(DosClose(replaced), kNoError);
+
+  WriteFileBytes(name, "the old text of the file");
+  ASSERT_EQ(Open(name, kReplaceOrCreate, kReadWrite, replaced, action), kNoError);
+  EXPECT_EQ(DosWrite(replaced, "new!", 4, &done), kNoError);
   status = {};
   status.lastWriteDate = 0x206F;  // 15 March 1996 10:20:30
   status.lastWriteTime = 0x528F;
