@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The DOS program: installs DOSBox, builds TALVEK.COM with the README's command (build-dos/; the
-# build fails beyond 32 KiB), runs VECTORS.COM in DOSBox, and runs the end-to-end suite
-# (talvek-e2e of the README's build, build/, built if missing) against TALVEK.COM in DOSBox,
-# several DOSBoxes at once. Fails on any failure.
+# build fails beyond 32 KiB), runs VECTORS.COM in DOSBox, checks the package TALVEK.ZIP (its
+# files, names and texts, and EXAMPLE\INSTALL.BAT run in DOSBox from the unpacked package), and
+# runs the end-to-end suite (talvek-e2e of the README's build, build/, built if missing) against
+# TALVEK.COM in DOSBox, several DOSBoxes at once. Fails on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/lib.sh
 
-need_packages cmake g++ make libgtest-dev dosbox
+need_packages cmake g++ make libgtest-dev dosbox groff-base
 
 jobs=$(nproc)
 root=$talvek_root
@@ -43,6 +44,107 @@ if ((status != 255)) || ! cmp -s "$scratch/expected" "$scratch/out"; then
 fi
 rm -rf "$scratch"
 echo "VECTORS.COM: every check holds"
+
+echo "== the package TALVEK.ZIP, unpacked and its EXAMPLE\\INSTALL.BAT run in DOSBox"
+cmake --build "$talvek_dos_build" --target zip >/dev/null
+scratch=$(mktemp -d)
+package=$scratch/c/TALVEK
+mkdir -p "$package" "$scratch/d" "$scratch/home"
+(cd "$package" && cmake -E tar xf "$talvek_dos_build/TALVEK.ZIP")
+# Every part of every name is 8.3, in upper case: what DOS itself writes.
+(cd "$package" && find . -mindepth 1 | sed 's|^\./||') | tr / '\n' |
+  grep -vxE '[A-Z0-9_$~!#%&-]{1,8}(\.[A-Z0-9_$~!#%&-]{1,3})?' >&2 &&
+  { echo "TALVEK.ZIP: the names above are no DOS names (8.3)" >&2; exit 1; }
+(cd "$package" && find . -type f | sed 's|^\./||' | sort) >"$scratch/files"
+printf '%s\n' APPINFO/TALVEK.LSM BIN/TALVEK.COM DOC/TALVEK/LICENSE.TXT DOC/TALVEK/TALVEK.TXT \
+  EXAMPLE/AUTOEXEC.BAT EXAMPLE/CONFIG.SYS EXAMPLE/INSTALL.BAT EXAMPLE/TALVEK.CFG \
+  EXAMPLE/WERKZEUG.INI | sort >"$scratch/expected-files"
+diff "$scratch/expected-files" "$scratch/files" >&2 ||
+  { echo "TALVEK.ZIP holds other files than these (diff above)" >&2; exit 1; }
+cmp -s "$package/BIN/TALVEK.COM" "$program" || { echo "BIN/TALVEK.COM is not the built one" >&2; exit 1; }
+mapfile -t texts < <(grep -v '\.COM$' "$scratch/files")
+check_texts "${texts[@]/#/$package/}"
+check_texts --width 79 "$package/DOC/TALVEK/TALVEK.TXT"
+# The guide in code page 437 (its o-umlaut the byte 94h, the message's), with the programs named
+# and the note on the temporary file.
+LC_ALL=C grep -q $'Fehler bei \x94ffnen von' "$package/DOC/TALVEK/TALVEK.TXT" &&
+  grep -q 'TALVEK.COM' "$package/DOC/TALVEK/TALVEK.TXT" ||
+  { echo "DOC/TALVEK/TALVEK.TXT is not the manual page in code page 437" >&2; exit 1; }
+# The description: the fields of an LSM in their order, the version of the CMake project.
+sed -n 's/^\([A-Za-z0-9-]*\):.*/\1/p; /^Begin3\r$/p; /^End\r$/p' "$package/APPINFO/TALVEK.LSM" |
+  tr -d '\r' | tr '\n' ' ' >"$scratch/fields"
+[[ $(cat "$scratch/fields") == "Begin3 Title Version Entered-date Description Keywords Author Maintained-by Platforms Copying-policy End " ]] ||
+  { echo "APPINFO/TALVEK.LSM has the fields $(cat "$scratch/fields")" >&2; exit 1; }
+grep -qx "Version: *$talvek_version"$'\r' "$package/APPINFO/TALVEK.LSM" ||
+  { echo "APPINFO/TALVEK.LSM does not name version $talvek_version" >&2; exit 1; }
+
+# INSTALL.BAT in copies of EXAMPLE\ with the package's BIN\ on the PATH: twice in OK (the second
+# run adds nothing), once in NOFILE, where WERKZEUG.INI is missing, so that the dry run stops it
+# before anything is changed. Each ERRORLEVEL is written to drive D: by a ladder (as
+# tests/e2e/dosbox-run.sh does). DOSBox's shell neither redirects the output of a CALL nor keeps
+# the ERRORLEVEL of a COMMAND /C: the outputs come from runs of their own with COMMAND /C, a
+# third in OK and one in NOFILE2, a copy of NOFILE.
+for folder in OK NOFILE NOFILE2; do cp -r "$package/EXAMPLE" "$scratch/c/$folder"; done
+rm "$scratch/c/NOFILE/WERKZEUG.INI" "$scratch/c/NOFILE2/WERKZEUG.INI"
+{
+  printf '@ECHO OFF\r\nPATH Z:\\;C:\\TALVEK\\BIN\r\nC:\r\n'
+  for run in OK/1 OK/2 NOFILE/1; do
+    name=${run/\//}
+    printf 'CD \\%s\r\nCALL INSTALL.BAT D: My_Tools\r\n' "${run%/*}"
+    for ((code = 255; code > 0; code--)); do
+      printf 'IF ERRORLEVEL %d GOTO %s_%d\r\n' $code "$name" $code
+    done
+    for ((code = 0; code < 256; code++)); do
+      printf ':%s_%d\r\nECHO %d >D:\\%s.ERR\r\nGOTO %s_END\r\n' "$name" $code $code "$name" "$name"
+    done
+    printf ':%s_END\r\n' "$name"
+  done
+  printf 'CD \\%s\r\nCOMMAND /C INSTALL.BAT D: My_Tools >D:\\%s.OUT\r\n' OK OK3 NOFILE2 NOFILE2
+  printf 'EXIT\r\n'
+} >"$scratch/d/RUN.BAT"
+HOME=$scratch/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  dosbox -noconsole -conf tests/e2e/dosbox.conf -c "mount c \"$scratch/c\"" \
+  -c "mount d \"$scratch/d\"" -c 'D:\RUN.BAT' >"$scratch/dosbox.log" 2>&1
+# errorlevel run expected: the ERRORLEVEL that the run left.
+errorlevel() {
+  local code
+  code=$(tr -dc 0-9 <"$scratch/d/$1.ERR" 2>/dev/null) || true
+  if [[ $code != "$2" ]]; then
+    cat "$scratch/dosbox.log" >&2
+    echo "INSTALL.BAT ($1) left ERRORLEVEL ${code:-none}, not $2" >&2
+    exit 1
+  fi
+}
+errorlevel OK1 0
+errorlevel OK2 0
+errorlevel NOFILE1 1
+# output run pattern count: the run's output holds count lines that match the pattern.
+output() {
+  if [[ $(tr -d '\r' <"$scratch/d/$1.OUT" | grep -acxE "$2") != "$3" ]]; then
+    cat "$scratch/d/$1.OUT" >&2
+    echo "INSTALL.BAT ($1) showed the output above, not $3 lines of \"$2\"" >&2
+    exit 1
+  fi
+}
+output OK3 'INSTALL: done\.' 1
+output OK3 'Text schon vorhanden in (AUTOEXEC\.BAT|CONFIG\.SYS|WERKZEUG\.INI)' 6
+output NOFILE2 $'Fehler bei \x94ffnen von WERKZEUG\\.INI' 1
+output NOFILE2 'INSTALL: Talvek failed \(see above\); ERRORLEVEL is its exit code\.' 1
+mkdir "$scratch/expected"
+cp "$package/EXAMPLE/"* "$scratch/expected"
+expected_samples "$scratch/expected"
+cp "$scratch/expected/WERKZEUG.INI" "$scratch/expected/TALVEK.TMP"
+diff -r "$scratch/expected" "$scratch/c/OK" >&2 ||
+  { echo "INSTALL.BAT left other files than expected in OK (diff above)" >&2; exit 1; }
+rm "$scratch/expected/"* && cp "$package/EXAMPLE/"* "$scratch/expected"
+rm "$scratch/expected/WERKZEUG.INI"
+for folder in NOFILE NOFILE2; do
+  diff -r "$scratch/expected" "$scratch/c/$folder" >&2 ||
+    { echo "INSTALL.BAT changed files in $folder (diff above)" >&2; exit 1; }
+done
+rm -rf "$scratch"
+echo "TALVEK.ZIP: its files, names and texts as they must be; INSTALL.BAT edits, adds nothing" \
+  "the second time, and stops at a missing file before it changes anything"
 
 echo "== build the end-to-end suite"
 build_main talvek-e2e

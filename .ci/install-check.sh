@@ -38,13 +38,7 @@ check_sample_run() {
   local expected=$scratch/expected
   rm -rf "$expected"
   mkdir "$expected"
-  # shellcheck disable=SC2016 # the dollars are the file's own
-  printf '%s\r\n' '@ECHO OFF' 'PROMPT $P$G' 'PATH C:\DOS;C:\WINDOWS' 'SET TEMP=C:\TEMP' \
-    'SET PATH=%PATH%;C:\TALVEK' >"$expected/AUTOEXEC.BAT"
-  printf '%s\r\n' 'DEVICE=C:\DOS\HIMEM.SYS' 'DOS=HIGH,UMB' 'FILES = 30' 'REM My Tools' \
-    'SET TALVEK=C:\TALVEK' 'BUFFERS=20' >"$expected/CONFIG.SYS"
-  printf '%s\r\n' '[Allgemein]' 'Sprache=Deutsch' '' '[Werkzeuge]' 'Datenlaufwerk=D:' \
-    'Editor=EDIT.COM' >"$expected/WERKZEUG.INI"
+  expected_samples "$expected"
   # The temporary file is left holding the edited text of the last target.
   cp "$expected/WERKZEUG.INI" "$expected/Talvek.TMP"
   diff -r "$expected" "$work" >&2 || fail "$program left other files than expected (diff above)"

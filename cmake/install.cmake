@@ -46,14 +46,10 @@ set(talvek_doc_files
     ${talvek_doc_build_dir}/README.md.gz)
 install(FILES ${talvek_doc_files} DESTINATION ${talvek_doc_dir})
 
-# share/doc/talvek/examples/: the demonstration's configuration and sample files, with a note on
+# share/doc/talvek/examples/: the demonstration's configuration and sample files (cmake/packages.cmake), with a note on
 # how to run them (examples/demo.sh needs the source tree, so it stays there).
-set(talvek_example_files
-    ${CMAKE_CURRENT_SOURCE_DIR}/examples/Talvek.CFG
-    ${CMAKE_CURRENT_SOURCE_DIR}/examples/AUTOEXEC.BAT
-    ${CMAKE_CURRENT_SOURCE_DIR}/examples/CONFIG.SYS
-    ${CMAKE_CURRENT_SOURCE_DIR}/examples/WERKZEUG.INI
-    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/examples/README)
+set(talvek_example_files ${talvek_sample_files} packaging/examples/README)
+list(TRANSFORM talvek_example_files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 install(FILES ${talvek_example_files} DESTINATION ${talvek_doc_dir}/examples)
 
 # share/talvek/: the DOS program TALVEK.COM, ready to copy onto a DOS disk, when the tree that
