@@ -29,10 +29,14 @@ string(REGEX REPLACE "^(.)$" "0\\1" talvek_day "${talvek_day}")
 set(talvek_release_date "${talvek_year}-${talvek_month}-${talvek_day}")
 
 # talvek_package_file(<list> <mode> <source> <output>): output written from source at build
-# time (<mode>: copy, or crlf or manual of packaging/text_file.sh), appended to <list>.
+# time (<mode>: copy; strip, a program without its symbols and debugging information; or crlf or
+# manual of packaging/text_file.sh), appended to <list>.
 function(talvek_package_file list mode source output)
   if(mode STREQUAL copy)
     set(command ${CMAKE_COMMAND} -E copy ${source} ${output})
+  elseif(mode STREQUAL strip)
+    get_filename_component(folder ${output} DIRECTORY)
+    set(command ${CMAKE_COMMAND} -E make_directory ${folder} COMMAND ${CMAKE_STRIP} -o ${output} ${source})
   else()
     set(command sh ${PROJECT_SOURCE_DIR}/packaging/text_file.sh ${mode} ${source} ${output})
   endif()
@@ -75,12 +79,12 @@ function(talvek_dos_zip)
   add_dependencies(zip TALVEK)
 endfunction()
 
-# talvek-<version>-windows.zip: talvek.exe, README.TXT and LICENSE.TXT, and examples\.
+# talvek-<version>-windows.zip: talvek.exe (stripped), README.TXT and LICENSE.TXT, and examples\.
 function(talvek_windows_zip)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/zip)
   file(REMOVE_RECURSE ${folder})
   set(files)
-  talvek_package_file(files copy ${CMAKE_CURRENT_BINARY_DIR}/talvek.exe ${folder}/talvek.exe)
+  talvek_package_file(files strip ${CMAKE_CURRENT_BINARY_DIR}/talvek.exe ${folder}/talvek.exe)
   talvek_package_file(files crlf ${PROJECT_SOURCE_DIR}/README.md ${folder}/README.TXT)
   talvek_package_file(files crlf ${PROJECT_SOURCE_DIR}/LICENSE ${folder}/LICENSE.TXT)
   foreach(source IN LISTS talvek_windows_example_files)
