@@ -61,7 +61,8 @@ printf '%s\n' APPINFO/TALVEK.LSM BIN/TALVEK.COM DOC/TALVEK/LICENSE.TXT DOC/TALVE
   EXAMPLE/WERKZEUG.INI | sort >"$scratch/expected-files"
 diff "$scratch/expected-files" "$scratch/files" >&2 ||
   { echo "TALVEK.ZIP holds other files than these (diff above)" >&2; exit 1; }
-cmp -s "$package/BIN/TALVEK.COM" "$program" || { echo "BIN/TALVEK.COM is not the built one" >&2; exit 1; }
+cmp -s "$package/BIN/TALVEK.COM" "$program" ||
+  { echo "BIN/TALVEK.COM is not the built one" >&2; exit 1; }
 mapfile -t texts < <(grep -v '\.COM$' "$scratch/files")
 check_texts "${texts[@]/#/$package/}"
 check_texts --width 79 "$package/DOC/TALVEK/TALVEK.TXT"
@@ -73,7 +74,8 @@ LC_ALL=C grep -q $'Fehler bei \x94ffnen von' "$package/DOC/TALVEK/TALVEK.TXT" &&
 # The description: the fields of an LSM in their order, the version of the CMake project.
 sed -n 's/^\([A-Za-z0-9-]*\):.*/\1/p; /^Begin3\r$/p; /^End\r$/p' "$package/APPINFO/TALVEK.LSM" |
   tr -d '\r' | tr '\n' ' ' >"$scratch/fields"
-[[ $(cat "$scratch/fields") == "Begin3 Title Version Entered-date Description Keywords Author Maintained-by Platforms Copying-policy End " ]] ||
+lsm_fields="Begin3 Title Version Entered-date Description Keywords Author Maintained-by Platforms"
+[[ $(cat "$scratch/fields") == "$lsm_fields Copying-policy End " ]] ||
   { echo "APPINFO/TALVEK.LSM has the fields $(cat "$scratch/fields")" >&2; exit 1; }
 grep -qx "Version: *$talvek_version"$'\r' "$package/APPINFO/TALVEK.LSM" ||
   { echo "APPINFO/TALVEK.LSM does not name version $talvek_version" >&2; exit 1; }

@@ -96,9 +96,27 @@ check_installed_dos_program() {
   [[ ! -x $com ]] || fail "$com is executable"
 }
 
+echo "== the version of the CMake project ($talvek_version) in the documents"
+# Its one home is project(Talvek VERSION ...) in CMakeLists.txt. The manual page's title line,
+# the banner and the Debian package's name wherever the manual page or the README quote them, and
+# the changelog's latest entry must name it; the changelog's older entries keep their own.
+grep -q "^\.TH TALVEK 1 [0-9-]* \"Talvek $talvek_version\" " docs/talvek.1 ||
+  fail "the title line of docs/talvek.1 does not name version $talvek_version"
+for document in docs/talvek.1 README.md; do
+  others=$(grep -oE '(Kelvarin v|talvek_)[0-9.]*[0-9]' "$document" |
+    grep -vxE "(Kelvarin v|talvek_)${talvek_version//./\\.}" || true)
+  [[ -z $others ]] || fail "$document names another version: $others"
+done
+[[ $(head -n1 packaging/changelog) == "talvek ($talvek_version) "* ]] ||
+  fail "the latest entry of packaging/changelog is not for version $talvek_version"
+
 echo "== manual page: groff and mandoc"
-groff -man -Tutf8 -ww -z docs/talvek.1 2>"$scratch/groff.txt"
-[[ ! -s $scratch/groff.txt ]] || fail "groff warns about docs/talvek.1: $(cat "$scratch/groff.txt")"
+for device in "" -Tutf8; do
+  # shellcheck disable=SC2086 # no device is no argument
+  groff -ww -man -z $device docs/talvek.1 2>"$scratch/groff.txt"
+  [[ ! -s $scratch/groff.txt ]] ||
+    fail "groff $device warns about docs/talvek.1: $(cat "$scratch/groff.txt")"
+done
 mandoc -Tlint -W style docs/talvek.1 || fail "mandoc -Tlint reports on docs/talvek.1"
 
 echo "== build, and install into a temporary prefix"

@@ -17,7 +17,8 @@ manual)
   # groff -Tlatin1 without bold, underlining or overstriking (grotty -cbou), indented by 4
   # columns (not 7, so that the displays fit), one page without page breaks; then the code
   # page, and CR LF.
-  groff -man -Tlatin1 -P-cbou -rcR=1 -rIN=4n -ww "$source" 2>"$output.tmp" >"$output.tmp.latin1" || true
+  groff -man -Tlatin1 -P-cbou -rcR=1 -rIN=4n -ww "$source" \
+    2>"$output.tmp" >"$output.tmp.latin1" || true
   if [ -s "$output.tmp" ] || [ ! -s "$output.tmp.latin1" ]; then
     cat "$output.tmp" >&2
     echo "text_file.sh: groff cannot render $source without a warning" >&2
@@ -26,7 +27,8 @@ manual)
   iconv -f LATIN1 -t CP437 "$output.tmp.latin1" >"$output.tmp"
   sed -i 's/$/\r/' "$output.tmp"
   # 79 columns and the CR.
-  if ! LC_ALL=C awk 'length($0) > 80 { print FILENAME ":" NR ": " length($0) - 1 " columns"; bad = 1 }
+  if ! LC_ALL=C awk '
+      length($0) > 80 { print FILENAME ":" NR ": " length($0) - 1 " columns"; bad = 1 }
       END { exit bad }' "$output.tmp" >&2; then
     echo "text_file.sh: $source renders lines wider than 79 columns" >&2
     exit 1
