@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Install check: lints the manual page, installs the README's build (build/, built if missing,
-# with the DOS program of build-dos/ named) into a temporary prefix and runs the installed programs
-# on the installed examples, then builds the Debian package, checks its contents the same way and
-# runs lintian on it, which must report no error. Non-zero at the first fault.
+# Install check: finds the CMake project's version in the documents, lints the manual page,
+# installs the README's build (build/, built if missing, with the DOS program of build-dos/ named)
+# into a temporary prefix and runs the installed programs on the installed examples, then builds
+# the Debian package, checks its contents the same way and runs lintian --pedantic on it, which
+# must report nothing. Non-zero at the first fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source .ci/lib.sh
@@ -103,8 +104,8 @@ echo "== the version of the CMake project ($talvek_version) in the documents"
 grep -q "^\.TH TALVEK 1 [0-9-]* \"Talvek $talvek_version\" " docs/talvek.1 ||
   fail "the title line of docs/talvek.1 does not name version $talvek_version"
 for document in docs/talvek.1 README.md; do
-  others=$(grep -oE '(Kelvarin v|talvek_)[0-9.]*[0-9]' "$document" |
-    grep -vxE "(Kelvarin v|talvek_)${talvek_version//./\\.}" || true)
+  others=$(grep -oE '(Kelvarin v|talvek[_-])[0-9.]*[0-9]' "$document" |
+    grep -vxE "(Kelvarin v|talvek[_-])${talvek_version//./\\.}" || true)
   [[ -z $others ]] || fail "$document names another version: $others"
 done
 [[ $(head -n1 packaging/changelog) == "talvek ($talvek_version) "* ]] ||
@@ -170,14 +171,15 @@ check_installed_docs "$root/usr/share/doc/talvek"
 check_installed_dos_program "$root/usr/share/talvek"
 
 echo "== lintian"
-# Errors fail the check; warnings and the rest are shown. Lintian's note that it runs as root goes
+# Every tag fails the check, down to the pedantic ones. Lintian's note that it runs as root goes
 # to standard error and is left out.
 status=0
-lintian --fail-on error "$deb" >"$scratch/lintian.txt" 2>"$scratch/lintian-stderr.txt" || status=$?
+lintian --pedantic --fail-on error,warning,info,pedantic "$deb" >"$scratch/lintian.txt" \
+  2>"$scratch/lintian-stderr.txt" || status=$?
 cat "$scratch/lintian.txt"
 grep -v '^running with root privileges is not recommended!$' "$scratch/lintian-stderr.txt" >&2 ||
   true
-if ((status != 0)) || grep -q '^E:' "$scratch/lintian.txt"; then
-  fail "lintian reports errors on $deb (exit code $status)"
+if ((status != 0)) || [[ -s $scratch/lintian.txt ]]; then
+  fail "lintian --pedantic reports on $deb (exit code $status)"
 fi
 echo "install-check: all passed ($deb)"
