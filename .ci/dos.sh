@@ -66,11 +66,12 @@ cmp -s "$package/BIN/TALVEK.COM" "$program" ||
 mapfile -t texts < <(grep -v '\.COM$' "$scratch/files")
 check_texts "${texts[@]/#/$package/}"
 check_texts --width 79 "$package/DOC/TALVEK/TALVEK.TXT"
-# The guide in code page 437 (its o-umlaut the byte 94h, the message's), with the programs named
-# and the note on the temporary file.
-LC_ALL=C grep -q $'Fehler bei \x94ffnen von' "$package/DOC/TALVEK/TALVEK.TXT" &&
-  grep -q 'TALVEK.COM' "$package/DOC/TALVEK/TALVEK.TXT" ||
-  { echo "DOC/TALVEK/TALVEK.TXT is not the manual page in code page 437" >&2; exit 1; }
+# The guide in code page 437 (its o-umlaut the byte 94h, the message's), with the DOS program
+# named and the note on a run from a floppy (its example's command line).
+for text in $'Fehler bei \x94ffnen von' TALVEK.COM 'A:\BIN\TALVEK -cA:\EXAMPLE\TALVEK.CFG ADD'; do
+  LC_ALL=C grep -aqF "$text" "$package/DOC/TALVEK/TALVEK.TXT" ||
+    { echo "DOC/TALVEK/TALVEK.TXT is not the manual page in CP437: no \"$text\"" >&2; exit 1; }
+done
 # The description: the fields of an LSM in their order, the version of the CMake project.
 sed -n 's/^\([A-Za-z0-9-]*\):.*/\1/p; /^Begin3\r$/p; /^End\r$/p' "$package/APPINFO/TALVEK.LSM" |
   tr -d '\r' | tr '\n' ' ' >"$scratch/fields"
