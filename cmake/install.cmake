@@ -72,9 +72,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 list(JOIN talvek_programs ", " talvek_program_names)
 set(CPACK_PACKAGE_DESCRIPTION "Talvek reads a small configuration file of constants, variables
 and file edits, and adds one line after the first matching line of each target
-file, through the temporary file Talvek.TMP. It comes as one program per system
-from one source (${talvek_program_names}), each on a stand-in of its
-system's services.")
+file, through the temporary file Talvek.TMP. This package holds one program per
+system of one source (${talvek_program_names}), each with its system's
+rules, to prepare and try configurations and batch runs for DOS and Windows.")
 if(talvek_data_files)
   string(APPEND CPACK_PACKAGE_DESCRIPTION "
 The DOS program TALVEK.COM, for DOS 3.3 or later on a 386, is in

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the program of every system and runs the demonstration: each program shows in a dry run
+# Builds talvek-dos and talvek-os2 (build/) and runs the demonstration: each shows in a dry run
 # what it would change in a scratch copy of the sample files in this folder (the checkout is never
 # changed), edits them (each file is then shown as a diff), and runs again adding only what is
 # missing, which changes nothing.
