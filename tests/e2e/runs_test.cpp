@@ -510,6 +510,8 @@ TEST(Breaks, InAFinishedCopyBackWaitForItsEnd) {
     bool killed = false;
     std::unique_ptr<ScratchDir> directory = KilledRunIn(when, killedRun, killed);
     ASSERT_TRUE(killed) << "the run was over before the moment, " << kTries << " times";
+    // Cut short, so that the middle of its copy-back is the finishing run's.
+    fs::resize_file(directory->path() / fs::path("b.txt"), 100);
     result = RunWithBreak(directory->path(), {"-cnothing.cfg", "ADD"}, {}, sent, when, reached);
   }
   ASSERT_FALSE(result.timedOut);
