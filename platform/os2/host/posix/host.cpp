@@ -614,18 +614,27 @@ ULONG ExceptionNumber(int signal, const siginfo_t* info, std::uintptr_t stackPoi
   }
 }
 
+// Ends the process by the signal's default action, also from the signal's own handler.
+[[noreturn]] void EndBySignal(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: the default action of these signals ends the process
+}
+
 void DispatchException(int signal, siginfo_t* info, void* context) {
   Interrupted interrupted = InterruptedState(info, context);
   ExceptionReportRecord report{};
   report.exceptionNumber = ExceptionNumber(signal, info, interrupted.stackPointer);
   report.exceptionAddress = interrupted.instruction;
-  if (HandOnException(report)) return;
-  // No handler took it: the host's default action ends the process once this handler returns.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);
+  // No handler took it: the host's default action ends the process.
+  if (!HandOnException(report)) EndBySignal(signal);
 }
 
 }  // namespace
@@ -660,19 +669,6 @@ constexpr BreakSignal kBreakSignals[] = {
 
 // The host's signal of the last break of each signal number that a handler took.
 volatile sig_atomic_t heldSignal[kXcptSignalBreak + 1] = {};
-
-[[noreturn]] void EndBySignal(int signal) {
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  _exit(128 + signal);  // not reached: the default action of these signals ends the process
-}
 
 void DispatchBreak(int signal) {
   for (const BreakSignal& known : kBreakSignals) {
