@@ -1,6 +1,6 @@
 // Tests of the DOS layer: stored failure codes, handle kinds, stamps, the
 // argument text, the run-time error report and exit codes, Ctrl-Break at the
-// console, and the conventional memory.
+// console and while breaks are held, and the conventional memory.
 #include "platform/layer.h"
 
 #include <fcntl.h>
