@@ -78,6 +78,10 @@ struct Kill {
   Moment moment;
   int target = 0;                        // the target whose edit the moment is in
   std::chrono::microseconds after = {};  // for Moment::Any
+  // For Moment::CopyBackMiddle: the part of its new text that the target holds, more than from
+  // and less than to.
+  double from = 0.3;
+  double to = 0.7;
 };
 
 std::string KillName(const Kill& kill) {
@@ -87,7 +91,8 @@ std::string KillName(const Kill& kill) {
     case Moment::CopyBackStart:
       return std::string("start of the copy-back of ") + kTargetNames[kill.target];
     case Moment::CopyBackMiddle:
-      return std::string("middle of the copy-back of ") + kTargetNames[kill.target];
+      return "copy-back of " + std::string(kTargetNames[kill.target]) + " between " +
+             std::to_string(kill.from) + " and " + std::to_string(kill.to) + " of it";
     case Moment::Any:
       break;
   }
@@ -155,7 +160,7 @@ bool Reached(const fs::path& directory, const std::string& pid, const Kill& kill
       return record && holdsThisText;
     case Moment::CopyBackMiddle:
       return record && holdsThisText &&
-             WrittenBetween(pid, directory / kTargetNames[kill.target], edited, 0.3, 0.7);
+             WrittenBetween(pid, directory / kTargetNames[kill.target], edited, kill.from, kill.to);
     case Moment::Any:
       break;
   }
@@ -464,14 +469,20 @@ void SkipWhereBreaksCannotBeSent() {
   }
 }
 
-// A break at the start or in the middle of the copy-back of b.txt waits until the copy-back is
-// done and its record removed, then ends the run: b.txt whole, no record, c.txt not begun.
+// A break at the start or at moments spread over the copy-back of b.txt waits until the
+// copy-back is done and its record removed, then ends the run: b.txt whole, no record, c.txt not
+// begun. (The parts end short of the whole: the stand-ins write over the old text, whose size the
+// target keeps until the copy-back's end.)
 TEST(Breaks, InACopyBackWaitForItsEnd) {
   SkipWhereBreaksCannotBeSent();
   if (IsSkipped()) return;
+  const Kill moments[] = {{.moment = Moment::CopyBackStart, .target = 1},
+                          {.moment = Moment::CopyBackMiddle, .target = 1, .from = 0.05, .to = 0.25},
+                          {.moment = Moment::CopyBackMiddle, .target = 1, .from = 0.3, .to = 0.5},
+                          {.moment = Moment::CopyBackMiddle, .target = 1, .from = 0.55, .to = 0.75},
+                          {.moment = Moment::CopyBackMiddle, .target = 1, .from = 0.8, .to = 0.95}};
   for (const Break& sent : BreaksHere()) {
-    for (Moment moment : {Moment::CopyBackStart, Moment::CopyBackMiddle}) {
-      Kill when = {.moment = moment, .target = 1};
+    for (const Kill& when : moments) {
       SCOPED_TRACE(std::string(sent.name) + " at the " + KillName(when));
       RunResult result;
       bool reached = false;
@@ -483,14 +494,19 @@ TEST(Breaks, InACopyBackWaitForItsEnd) {
       ASSERT_FALSE(result.timedOut);
       ASSERT_TRUE(reached) << "the run was over before the moment, " << kTries << " times";
       ExpectEndedByBreak(result, sent);
+      EXPECT_TRUE(result.files["a.txt"] == Edited(0));
+      EXPECT_TRUE(result.files["b.txt"] == Edited(1)) << result.files["b.txt"].size() << " bytes";
+      EXPECT_EQ(result.files.count(kCopyRecordFile), 0u);
+      // Wine hands a break on from a thread that it starts for it: the break may reach the
+      // program only after the copy-back, and end the run at once in the next edit.
+      bool late =
+          Tested().host == Host::Wine && result.out == Announce({"a.txt", "b.txt", "c.txt"});
+      if (late) continue;
       if (result.exited) {
         EXPECT_EQ(Visible(result.out), Visible(Announce({"a.txt", "b.txt"})));
       }
-      EXPECT_TRUE(result.files["a.txt"] == Edited(0));
-      EXPECT_TRUE(result.files["b.txt"] == Edited(1)) << result.files["b.txt"].size() << " bytes";
       EXPECT_TRUE(result.files["c.txt"] == Original(2));
       EXPECT_TRUE(result.files[kTemporaryFile] == Edited(1));
-      EXPECT_EQ(result.files.count(kCopyRecordFile), 0u);
     }
   }
 }
