@@ -92,7 +92,8 @@ std::string KillName(const Kill& kill) {
       return std::string("start of the copy-back of ") + kTargetNames[kill.target];
     case Moment::CopyBackMiddle:
       return "copy-back of " + std::string(kTargetNames[kill.target]) + " between " +
-             std::to_string(kill.from) + " and " + std::to_string(kill.to) + " of it";
+             std::to_string(static_cast<int>(kill.from * 100)) + "% and " +
+             std::to_string(static_cast<int>(kill.to * 100)) + "% of it";
     case Moment::Any:
       break;
   }
