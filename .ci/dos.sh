@@ -20,8 +20,22 @@ echo "TALVEK.COM: $(stat -c %s "$program") bytes"
 
 echo "== the interrupt handlers of TALVEK.COM in DOSBox, raised by VECTORS.COM"
 # DOSBox cannot be driven to a Ctrl-Break or a critical error: VECTORS.COM raises both interrupts
-# itself; the break ends it with 255 after its waiting output.
+# itself; the break ends it with 255 after its waiting output. Given a word, it holds breaks first:
+# the break then waits until it lets them through.
 scratch=$(mktemp -d)
+mkdir "$scratch/run"
+# run_vectors WORD...: runs VECTORS.COM with the words; fails unless it ends with 255 after
+# writing what $scratch/expected holds.
+run_vectors() {
+  local status=0
+  (cd "$scratch/run" && TALVEK_COM="$talvek_dos_build/VECTORS.COM" \
+    "$root/tests/e2e/dosbox-run.sh" "$@" </dev/null >"$scratch/out") || status=$?
+  if ((status != 255)) || ! cmp -s "$scratch/expected" "$scratch/out"; then
+    cat "$scratch/out" >&2
+    echo "VECTORS.COM $* ended with $status and the output above, not as expected" >&2
+    exit 1
+  fi
+}
 {
   printf '%s\r\n' \
     'ok   start-up takes both vectors into the program' \
@@ -33,15 +47,10 @@ scratch=$(mktemp -d)
     'ok   the next failure is an ordinary one'
   printf 'waiting output, then a break'
 } >"$scratch/expected"
-mkdir "$scratch/run"
-status=0
-(cd "$scratch/run" && TALVEK_COM="$talvek_dos_build/VECTORS.COM" \
-  "$root/tests/e2e/dosbox-run.sh" </dev/null >"$scratch/out") || status=$?
-if ((status != 255)) || ! cmp -s "$scratch/expected" "$scratch/out"; then
-  cat "$scratch/out" >&2
-  echo "VECTORS.COM ended with $status and the output above, not as expected" >&2
-  exit 1
-fi
+run_vectors
+printf '%s\r\n%s' 'ok   a held break lets the program go on' \
+  'waiting output, then the held break' >"$scratch/expected"
+run_vectors HELD
 rm -rf "$scratch"
 echo "VECTORS.COM: every check holds"
 

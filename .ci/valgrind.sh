@@ -33,8 +33,8 @@ mkdir -p "$reports"
 declare -A unitFilter=([os2]='-Exceptions.*:MoreMemory.NoneLeft')
 # Memcheck's own start takes the lowest free descriptors, so that a program started with standard
 # output closed finds it open: those cases are left out. So are the many runs of megabytes that
-# are killed or run at once: they ask nothing of memory that the edit cases do not.
-e2eFilter='-*standard_output_closed*:KilledRuns.*:RunsAtOnce.*'
+# are killed, sent breaks or run at once: they ask nothing of memory that the edit cases do not.
+e2eFilter='-*standard_output_closed*:KilledRuns.*:Breaks.*:RunsAtOnce.*'
 
 # The runs go side by side, two per system, each with its own log.
 names=()

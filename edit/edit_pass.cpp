@@ -112,8 +112,8 @@ bool TemporaryFileThere() {
 }
 
 // Finishes the copy-back that the record names, when a run ended before it was done, and removes
-// the record; the run holds the lock of the temporary file. When it fails, the record stays for
-// the next run.
+// the record, breaks waiting meanwhile; the run holds the lock of the temporary file. When it
+// fails, the record stays for the next run.
 void FinishInterruptedCopy() {
   char target[kTextSize];
   if (!ReadCopyRecord(target)) return;
@@ -125,9 +125,11 @@ void FinishInterruptedCopy() {
     if (!IsOnDisk(lock)) CopyFailed(target, kCopyDestinationNotCreated);
     WaitForLock(lock, target);
   }
+  SystemHoldBreaks();
   int result = CopyFile(kTemporaryFile, target);
+  if (result == kCopyDone) RemoveCopyRecord();
+  SystemLetBreaksThrough();
   if (result != kCopyDone) CopyFailed(target, result);
-  RemoveCopyRecord();
   ReleaseLock(lock);
 }
 
@@ -235,9 +237,13 @@ void EditFile(const FileEntry& entry) {
 
   // From the record's end to its removal a run ended at any moment leaves the copy-back to the
   // next run. A target filled only in part keeps the record; one that was not touched needs none.
+  // A break waits from the record's start to its removal, so that the run it ends leaves the
+  // target whole and no record.
+  SystemHoldBreaks();
   WriteCopyRecord(entry.fileName);
   int result = CopyFile(kTemporaryFile, entry.fileName);
   if (result != kCopyDiskFull) RemoveCopyRecord();
+  SystemLetBreaksThrough();
   if (result != kCopyDone) CopyFailed(entry.fileName, result);
   CloseText(target);
   CheckIo();

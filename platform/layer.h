@@ -85,6 +85,13 @@ ArgumentText SystemArgumentText();
 // argument text) and puts the build's handling of breaks and faults in place.
 void SystemStartUp(int argc, char** argv);
 
+// Breaks (Ctrl-C, Ctrl-Break, and where the system has them its other requests that the program
+// end) that come from SystemHoldBreaks on wait; SystemLetBreaksThrough lets them through again and
+// then, when one came, ends the program as that break would have ended it at once. At any other
+// moment a break acts at once. Holds do not nest.
+void SystemHoldBreaks();
+void SystemLetBreaksThrough();
+
 // What a run-time error report carries.
 struct RunTimeReport {
   int number;              // the error number, 0 to 255

@@ -1,6 +1,7 @@
-// The DOS layer's process: the Ctrl-Break and critical-error handlers, the command tail, DOS's
-// report form and the end. Supplies SystemStartUp, SystemArgumentText, SystemEnd,
-// SystemCodeLocation, and to files.cpp dos_layer::lastCriticalError.
+// The DOS layer's process: the Ctrl-Break and critical-error handlers, the holding of breaks, the
+// command tail, DOS's report form and the end. Supplies SystemStartUp, SystemHoldBreaks,
+// SystemLetBreaksThrough, SystemArgumentText, SystemEnd, SystemCodeLocation, and to files.cpp
+// dos_layer::lastCriticalError.
 #include "platform/process.h"
 
 #include "platform/dos/dos_layer.h"
@@ -16,8 +17,15 @@ dos::BreakHandler previousBreakVector = nullptr;
 dos::CriticalErrorHandler previousCriticalErrorVector = nullptr;
 bool vectorsTaken = false;
 
-// Ctrl-Break or Ctrl-C during a DOS call: the ending steps, no report.
-void OnBreak() { EndProgram(kBreakExitCode); }
+bool breaksHeld = false;
+bool breakWaiting = false;
+
+// Ctrl-Break or Ctrl-C during a DOS call: the ending steps, no report. While breaks are held it
+// is only noted, and DOS goes on with its call.
+void OnBreak() {
+  if (!breaksHeld) EndProgram(kBreakExitCode);
+  breakWaiting = true;
+}
 
 // A disk or device error: the call fails at once and the error is kept for its stored code; the
 // user is never asked.
@@ -76,6 +84,17 @@ void SystemStartUp(int argc, char** argv) {
   }
   dos::SetBreakVector(OnBreak);
   dos::SetCriticalErrorVector(OnCriticalError);
+}
+
+void SystemHoldBreaks() {
+  breaksHeld = true;
+  dos::HoldHostEnds(true);
+}
+
+void SystemLetBreaksThrough() {
+  breaksHeld = false;
+  dos::HoldHostEnds(false);
+  if (breakWaiting) EndProgram(kBreakExitCode);
 }
 
 ArgumentText SystemArgumentText() {

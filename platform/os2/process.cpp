@@ -1,9 +1,11 @@
 // The OS/2 build's process: the argument string, the exception handler that turns processor
-// exceptions into run-time errors, the report on standard error and the end of the process.
-// Supplies SystemArgumentText, SystemStartUp, SystemEnd, SystemCodeLocation. Breaks are not
-// taken over: the system's default action ends the process.
+// exceptions into run-time errors and holds signal exceptions while breaks are held, the report
+// on standard error and the end of the process. Supplies SystemArgumentText, SystemStartUp,
+// SystemHoldBreaks, SystemLetBreaksThrough, SystemEnd, SystemCodeLocation. A break that is not
+// held is left to the system: its default action ends the process.
 #include "platform/process.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "platform/layer.h"
@@ -46,10 +48,28 @@ int RunTimeErrorNumber(os2::ULONG exceptionNumber) {
   }
 }
 
-// Every processor exception ends the program with its run-time error; never returns.
+// Whether breaks are held, and which came first while they were: kLetThrough, kHeldNone, or the
+// signal number of the first that came. The system may hand a signal on from another thread.
+constexpr os2::ULONG kLetThrough = 0;
+constexpr os2::ULONG kHeldNone = 0xFFFFFFFF;
+std::atomic<os2::ULONG> heldBreak{kLetThrough};
+
+// A signal exception: held (execution continues) while breaks are held, otherwise left to the
+// system.
+os2::ULONG HandleSignal(os2::ULONG signalNumber) {
+  os2::ULONG state = kHeldNone;
+  if (heldBreak.compare_exchange_strong(state, signalNumber) || state != kLetThrough) {
+    return os2::kXcptContinueExecution;
+  }
+  return os2::kXcptContinueSearch;
+}
+
+// A signal exception is HandleSignal's; every processor exception ends the program with its
+// run-time error and does not return.
 os2::ULONG HandleException(os2::ExceptionReportRecord* report,
                            os2::ExceptionRegistrationRecord* /*registration*/, void* /*context*/,
                            void* /*dispatcherContext*/) {
+  if (report->exceptionNumber == os2::kXcptSignal) return HandleSignal(report->exceptionInfo[0]);
   RunTimeException(RunTimeErrorNumber(report->exceptionNumber),
                    SystemCodeLocation(report->exceptionAddress), report->exceptionNumber);
 }
@@ -76,6 +96,20 @@ void SystemStartUp(int argc, char** argv) {
   if (!handlerRegistered) {
     handlerRegistered = os2::DosSetExceptionHandler(&registration) == os2::kNoError;
   }
+}
+
+void SystemHoldBreaks() { heldBreak = kHeldNone; }
+
+void SystemLetBreaksThrough() {
+  os2::ULONG came = heldBreak.exchange(kLetThrough);
+  if (came == kHeldNone || came == kLetThrough) return;
+  // Raised again, the break finds no handler to take it, and the system's default ends the
+  // process as when it came.
+  os2::ExceptionReportRecord report{};
+  report.exceptionNumber = os2::kXcptSignal;
+  report.parameterCount = 1;
+  report.exceptionInfo[0] = came;
+  os2::DosRaiseException(&report);
 }
 
 void SystemEnd(int exitCode, const RunTimeReport* report) {

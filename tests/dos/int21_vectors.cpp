@@ -1,8 +1,10 @@
 // VECTORS.COM: a DOS program that tries the DOS program's interrupt handlers where DOSBox cannot
 // be driven to them, by raising the interrupts itself: the vectors taken at start-up, put back
 // and taken again, a critical error answered with fail and every register kept, its number stored
-// with the next failed call, and a break that ends the program with 255 after its waiting output.
-// .ci/dos.sh runs it in DOSBox and compares what it writes.
+// with the next failed call, and a break that ends the program with 255 after its waiting output;
+// given any word, a break while breaks are held, after which the program goes on until it lets
+// them through, which ends it with 255. .ci/dos.sh runs it both ways in DOSBox and compares what
+// it writes.
 #include <cstdint>
 
 #include "platform/dos/host/services.h"
@@ -78,10 +80,22 @@ CriticalCall RaiseCriticalError(std::uint8_t flags, std::uint16_t errorCode) {
 
 }  // namespace
 
+// The held break: DOS goes on after the handler, and the break acts once breaks are let through.
+[[noreturn]] void HeldBreak() {
+  SystemHoldBreaks();
+  asm volatile("int $0x23" ::: "memory");
+  Say("a held break lets the program go on", true);
+  WriteText(standardOutput, "waiting output, then the held break");
+  SystemLetBreaksThrough();
+  Say("letting it through ends the program", false);
+  EndProgram(0);
+}
+
 int main(int argc, char** argv) {
   FarPointer systemBreak = Vector(0x23);
   FarPointer systemCritical = Vector(0x24);
   StartUp(argc, argv);
+  if (ParameterCount() > 0) HeldBreak();
   FarPointer takenBreak = Vector(0x23);
   FarPointer takenCritical = Vector(0x24);
   Say("start-up takes both vectors into the program",

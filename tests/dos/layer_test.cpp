@@ -1,10 +1,11 @@
 // Tests of the DOS layer: stored failure codes, handle kinds, stamps, the
 // argument text, the run-time error report and exit codes, Ctrl-Break at the
-// console, and the conventional memory.
+// console and while breaks are held, and the conventional memory.
 #include "platform/layer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -345,6 +346,47 @@ TEST(DosLayerProcess, CtrlBreakAtAConsoleReadEndsWith255AndNoReport) {
   EXPECT_EQ(WEXITSTATUS(status), 255);
   EXPECT_NE(rest.find("waiting"), std::string::npos) << rest;
   EXPECT_EQ((before + rest).find("Runtime error"), std::string::npos) << rest;
+}
+
+// What the Ctrl-Break handler (vector 23h) decides while breaks are held: it only notes the break,
+// and DOS goes on with its call; letting breaks through then ends the program with 255 after the
+// ending steps. The host's SIGTERM waits as well and then ends the process by its default. A hold
+// let go with no break in it leaves the next break to act at once.
+TEST(DosLayerProcess, HeldBreakActsWhenBreaksAreLetThrough) {
+  ScratchDir dir;
+  std::string path = dir.File("out");
+  EXPECT_EXIT(
+      {
+        StartUpWithOutputTo(path);
+        SystemHoldBreaks();
+        dos::GetBreakVector()();
+        WriteText(standardOutput, "went on");
+        SystemLetBreaksThrough();
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_EQ(ReadFileBytes(path), "went on");
+  EXPECT_EXIT(
+      {
+        StartUpWithOutputTo(path);
+        SystemHoldBreaks();
+        raise(SIGTERM);
+        if (write(2, "went on", 7) != 7) _exit(2);
+        SystemLetBreaksThrough();
+        _exit(1);
+      },
+      ::testing::KilledBySignal(SIGTERM), "^went on$");
+  EXPECT_EXIT(
+      {
+        StartUpWithOutputTo(path);
+        SystemHoldBreaks();
+        SystemLetBreaksThrough();
+        WriteText(standardOutput, "went on");
+        dos::GetBreakVector()();
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_EQ(ReadFileBytes(path), "went on");
 }
 
 TEST(DosLayerProcess, EndPutsTheVectorsBack) {

@@ -78,6 +78,10 @@ struct Kill {
   Moment moment;
   int target = 0;                        // the target whose edit the moment is in
   std::chrono::microseconds after = {};  // for Moment::Any
+  // For Moment::CopyBackMiddle: the part of its new text that the target holds, more than from
+  // and less than to.
+  double from = 0.3;
+  double to = 0.7;
 };
 
 std::string KillName(const Kill& kill) {
@@ -87,7 +91,9 @@ std::string KillName(const Kill& kill) {
     case Moment::CopyBackStart:
       return std::string("start of the copy-back of ") + kTargetNames[kill.target];
     case Moment::CopyBackMiddle:
-      return std::string("middle of the copy-back of ") + kTargetNames[kill.target];
+      return "copy-back of " + std::string(kTargetNames[kill.target]) + " between " +
+             std::to_string(static_cast<int>(kill.from * 100)) + "% and " +
+             std::to_string(static_cast<int>(kill.to * 100)) + "% of it";
     case Moment::Any:
       break;
   }
@@ -155,7 +161,7 @@ bool Reached(const fs::path& directory, const std::string& pid, const Kill& kill
       return record && holdsThisText;
     case Moment::CopyBackMiddle:
       return record && holdsThisText &&
-             WrittenBetween(pid, directory / kTargetNames[kill.target], edited, 0.3, 0.7);
+             WrittenBetween(pid, directory / kTargetNames[kill.target], edited, kill.from, kill.to);
     case Moment::Any:
       break;
   }
@@ -179,11 +185,12 @@ char StateOf(const std::string& pid) {
   return name == std::string::npos || name + 2 >= stat.size() ? 0 : stat[name + 2];
 }
 
-// Finds the run in directory (the only process there) and kills it at the moment; sets killed
-// when it did. The run goes on in short steps, stopped between them while its files are looked
-// at, so that a moment is not missed however the machine is loaded. Gives up when the run is
-// over, or after a while.
-void KillWhenReached(const fs::path& directory, Kill when, std::atomic<bool>& killed) {
+// Finds the run in directory (the only process there) and, at the moment, acts on it while it is
+// stopped (act answers whether the run may go on); sets acted when it did. The run goes on in
+// short steps, stopped between them while its files are looked at, so that a moment is not missed
+// however the machine is loaded. Gives up when the run is over, or after a while.
+void ActWhenReached(const fs::path& directory, Kill when, const std::function<bool(pid_t)>& act,
+                    std::atomic<bool>& acted) {
   Clock::time_point start = Clock::now();
   Clock::time_point deadline = start + std::chrono::seconds(100);
   std::string pid;
@@ -204,13 +211,23 @@ void KillWhenReached(const fs::path& directory, Kill when, std::atomic<bool>& ki
     while (state != 'T' && state != 't' && state != 'Z' && state != 0) state = StateOf(pid);
     if (state == 'Z' || state == 0) return;  // the run is over
     if (Reached(directory, pid, when, start)) {
-      kill(std::stoi(pid), SIGKILL);
-      killed = true;
+      acted = true;
+      if (act(std::stoi(pid))) kill(std::stoi(pid), SIGCONT);
       return;
     }
     kill(std::stoi(pid), SIGCONT);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+}
+
+void KillWhenReached(const fs::path& directory, Kill when, std::atomic<bool>& killed) {
+  ActWhenReached(
+      directory, when,
+      [](pid_t pid) {
+        kill(pid, SIGKILL);
+        return false;
+      },
+      killed);
 }
 
 // The targets as they are in directory.
@@ -223,6 +240,13 @@ std::vector<std::string> TargetsIn(const std::map<std::string, std::string>& fil
   return texts;
 }
 
+// The configuration of three edits, one of none, and the three targets.
+std::map<std::string, ScratchFile> ThreeEditsAndTargets() {
+  std::map<std::string, ScratchFile> files = {{"Talvek.CFG", kThreeEdits}, {"nothing.cfg", ""}};
+  for (int k = 0; k < kTargets; ++k) files.emplace(kTargetNames[k], Original(k));
+  return files;
+}
+
 // One kill and the runs after it: every target is its original, its edited text, or recoverable;
 // the same command run again first finishes what is recoverable and then adds its lines to what
 // is there; a run with nothing to edit then finds nothing more to do.
@@ -232,8 +256,7 @@ RunResult RunKilled(const Kill& kill, const std::string& directory, bool& killed
   std::thread killer;
   // The run in steps takes a few times as long as a run on its own.
   RunSpec first = {.directory = directory, .arguments = {"ADD"}, .timeoutMilliseconds = 120000};
-  first.files = {{"Talvek.CFG", kThreeEdits}, {"nothing.cfg", ""}};
-  for (int k = 0; k < kTargets; ++k) first.files.emplace(kTargetNames[k], Original(k));
+  first.files = ThreeEditsAndTargets();
   first.setup = [&](const std::string& path) {
     killer = std::thread(KillWhenReached, fs::canonical(path), kill, std::ref(reached));
   };
@@ -384,6 +407,136 @@ TEST(KilledRuns, FinishingThatMeetsAFileSizeLimitFailsAsACopyBackDoes) {
   EXPECT_TRUE(free.files["b.txt"] == Edited(1));
   EXPECT_TRUE(free.files["c.txt"] == Original(2));
   EXPECT_EQ(free.files.count(kCopyRecordFile), 0u);
+}
+
+// ---- Breaks in a copy-back.
+
+// A break: Ctrl-C (on the terminal the signal it sends, which Wine's console also takes as its
+// Ctrl-C), or the host's request that the program end.
+struct Break {
+  const char* name;
+  int signal;
+};
+const Break kBreaks[] = {{"Ctrl-C", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+
+// A run on the terminal in directory with the files, sent the break at the moment; reached tells
+// whether it was.
+RunResult RunWithBreak(const std::string& directory, const std::vector<std::string>& arguments,
+                       std::map<std::string, ScratchFile> files, const Break& sent, Kill when,
+                       bool& reached) {
+  std::atomic<bool> acted = false;
+  std::thread sender;
+  RunSpec run = {.directory = directory,
+                 .arguments = arguments,
+                 .files = std::move(files),
+                 .input = Input::Terminal,
+                 .timeoutMilliseconds = 120000};
+  run.setup = [&](const std::string& path) {
+    auto act = [&sent](pid_t pid) {
+      kill(pid, sent.signal);
+      return true;
+    };
+    sender = std::thread(ActWhenReached, fs::canonical(path), when, act, std::ref(acted));
+  };
+  RunResult result = RunInScratchDir(Tested().path, run);
+  sender.join();
+  reached = acted;
+  return result;
+}
+
+// Checks that the run ended as the break ends a run: the DOS build with 255, the OS/2 build by
+// the system's default, which over POSIX is the signal and under Wine the end that Wine's own
+// handler of a Ctrl-C gives.
+void ExpectEndedByBreak(const RunResult& result, const Break& sent) {
+  if (Tested().host == Host::Wine) {
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << "signal " << result.signal;
+  } else if (Tested().build == Build::Dos && sent.signal == SIGINT) {
+    EXPECT_TRUE(result.exited && result.exitCode == 255) << "signal " << result.signal;
+  } else {
+    EXPECT_EQ(result.signal, sent.signal) << "exit code " << result.exitCode;
+  }
+}
+
+// The breaks that reach the program on this host: Wine takes the host's other requests for
+// itself.
+std::vector<Break> BreaksHere() {
+  if (Tested().host == Host::Wine) return {kBreaks[0]};
+  return {std::begin(kBreaks), std::end(kBreaks)};
+}
+
+void SkipWhereBreaksCannotBeSent() {
+  if (Tested().host == Host::DosBox) {
+    GTEST_SKIP() << "DOSBox cannot be driven to a break; VECTORS.COM raises it in DOSBox";
+  }
+}
+
+// A break at the start or at moments spread over the copy-back of b.txt waits until the
+// copy-back is done and its record removed, then ends the run: b.txt whole, no record, c.txt not
+// begun. (The parts end short of the whole: the stand-ins write over the old text, whose size the
+// target keeps until the copy-back's end.)
+TEST(Breaks, InACopyBackWaitForItsEnd) {
+  SkipWhereBreaksCannotBeSent();
+  if (IsSkipped()) return;
+  const Kill moments[] = {{.moment = Moment::CopyBackStart, .target = 1},
+                          {.moment = Moment::CopyBackMiddle, .target = 1, .from = 0.05, .to = 0.25},
+                          {.moment = Moment::CopyBackMiddle, .target = 1, .from = 0.3, .to = 0.5},
+                          {.moment = Moment::CopyBackMiddle, .target = 1, .from = 0.55, .to = 0.75},
+                          {.moment = Moment::CopyBackMiddle, .target = 1, .from = 0.8, .to = 0.95}};
+  for (const Break& sent : BreaksHere()) {
+    for (const Kill& when : moments) {
+      SCOPED_TRACE(std::string(sent.name) + " at the " + KillName(when));
+      RunResult result;
+      bool reached = false;
+      for (int tried = 0; tried < kTries && !reached && !result.timedOut; ++tried) {
+        ScratchDir directory;
+        result =
+            RunWithBreak(directory.path(), {"ADD"}, ThreeEditsAndTargets(), sent, when, reached);
+      }
+      ASSERT_FALSE(result.timedOut);
+      ASSERT_TRUE(reached) << "the run was over before the moment, " << kTries << " times";
+      ExpectEndedByBreak(result, sent);
+      EXPECT_TRUE(result.files["a.txt"] == Edited(0));
+      EXPECT_TRUE(result.files["b.txt"] == Edited(1)) << result.files["b.txt"].size() << " bytes";
+      EXPECT_EQ(result.files.count(kCopyRecordFile), 0u);
+      // Wine hands a break on from a thread that it starts for it: the break may reach the
+      // program only after the copy-back, and end the run at once in the next edit.
+      bool late =
+          Tested().host == Host::Wine && result.out == Announce({"a.txt", "b.txt", "c.txt"});
+      if (late) continue;
+      if (result.exited) {
+        EXPECT_EQ(Visible(result.out), Visible(Announce({"a.txt", "b.txt"})));
+      }
+      EXPECT_TRUE(result.files["c.txt"] == Original(2));
+      EXPECT_TRUE(result.files[kTemporaryFile] == Edited(1));
+    }
+  }
+}
+
+// A break in the middle of the copy-back that a run finishes for an earlier one waits in the same
+// way.
+TEST(Breaks, InAFinishedCopyBackWaitForItsEnd) {
+  SkipWhereKillsCannotBeShown();
+  SkipWhereBreaksCannotBeSent();
+  if (IsSkipped()) return;
+  const Break& sent = kBreaks[0];
+  Kill when = {.moment = Moment::CopyBackMiddle, .target = 1};
+  RunResult result;
+  bool reached = false;
+  for (int tried = 0; tried < kTries && !reached && !result.timedOut; ++tried) {
+    RunResult killedRun;
+    bool killed = false;
+    std::unique_ptr<ScratchDir> directory = KilledRunIn(when, killedRun, killed);
+    ASSERT_TRUE(killed) << "the run was over before the moment, " << kTries << " times";
+    // Cut short, so that the middle of its copy-back is the finishing run's.
+    fs::resize_file(directory->path() / fs::path("b.txt"), 100);
+    result = RunWithBreak(directory->path(), {"-cnothing.cfg", "ADD"}, {}, sent, when, reached);
+  }
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_TRUE(reached) << "the finishing was over before the moment, " << kTries << " times";
+  ExpectEndedByBreak(result, sent);
+  EXPECT_TRUE(result.files["b.txt"] == Edited(1)) << result.files["b.txt"].size() << " bytes";
+  EXPECT_TRUE(result.files["c.txt"] == Original(2));
+  EXPECT_EQ(result.files.count(kCopyRecordFile), 0u);
 }
 
 // ---- Runs at once.

@@ -1,6 +1,6 @@
 // The OS/2 build's layer: stored failure codes, handle kinds, stamps, heap
 // regions, the run-time error report on standard error, processor exceptions
-// and the break that is not taken over.
+// and the break, left to the system or held.
 #include "platform/layer.h"
 
 #include <fcntl.h>
@@ -321,6 +321,40 @@ TEST(Exceptions, EndWithTheirRunTimeErrors) {
       EXPECT_LT(location, start + 256) << c.label;
     }
   }
+}
+
+// A break while breaks are held waits; letting them through ends the process by the signal, as
+// the system's default does. A hold let go with no break in it leaves the next to act at once.
+TEST(Break, HeldActsWhenBreaksAreLetThrough) {
+  EXPECT_EXIT(
+      {
+        StartUpHere();
+        SystemHoldBreaks();
+        raise(SIGINT);
+        if (write(2, "went on", 7) != 7) _exit(2);
+        SystemLetBreaksThrough();
+        _exit(1);
+      },
+      ::testing::KilledBySignal(SIGINT), "^went on$");
+  EXPECT_EXIT(
+      {
+        StartUpHere();
+        SystemHoldBreaks();
+        raise(SIGHUP);
+        SystemLetBreaksThrough();
+        _exit(1);
+      },
+      ::testing::KilledBySignal(SIGHUP), "");
+  EXPECT_EXIT(
+      {
+        StartUpHere();
+        SystemHoldBreaks();
+        SystemLetBreaksThrough();
+        raise(SIGTERM);
+        if (write(2, "went on", 7) != 7) _exit(2);
+        _exit(1);
+      },
+      ::testing::KilledBySignal(SIGTERM), "^$");
 }
 
 TEST(Break, EndsTheProcessWithoutTheEndingSteps) {

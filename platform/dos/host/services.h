@@ -114,6 +114,11 @@ void DirectConsoleOutput(char character);
 // Ctrl-Break or Ctrl-C; when it returns, the call goes on.
 using BreakHandler = void (*)();
 
+// Not a DOS call: the host's own requests that the program end, which DOS does not have (a POSIX
+// host's SIGTERM and SIGHUP), wait while held is true; when held turns false, one that came ends
+// the program as it would have at once. DOS itself has none: nothing happens.
+void HoldHostEnds(bool held);
+
 // The answer of a critical-error handler.
 enum class CriticalAction : std::uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };
 // The critical-error handler (vector 24h). It receives the critical error number (0

@@ -116,6 +116,16 @@ bool TakeProcessorExceptions();
 // of them has execution continue. Safe to call from the host's fault handling.
 bool HandOnException(ExceptionReportRecord& report);
 
+// Takes the host's breaks, once (over POSIX SIGINT, SIGTERM and SIGHUP; over Win32 the console's
+// control events): each is then given to HandOnException as a signal exception, on whatever
+// thread the host runs it, and when no handler takes it, the host's default for that break ends
+// the process. A break that the process was started to ignore stays ignored; where the host
+// refuses, its breaks keep their default.
+void TakeBreaks();
+// Ends the process by the host's default for the last break of that signal number that a handler
+// took, as when it came.
+[[noreturn]] void EndByBreak(ULONG signalNumber);
+
 // Where the program's image starts in the host's memory.
 std::uintptr_t ImageStart();
 

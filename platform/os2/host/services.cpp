@@ -249,10 +249,18 @@ APIRET DosSetExceptionHandler(ExceptionRegistrationRecord* registration) {
   if (!exceptionsTaken) {
     NoteImageStart();
     if (!host::TakeProcessorExceptions()) return kErrorInvalidParameter;
+    host::TakeBreaks();
     exceptionsTaken = true;
   }
   registration->previous = handlerChain;
   handlerChain = registration;
+  return kNoError;
+}
+
+APIRET DosRaiseException(ExceptionReportRecord* report) {
+  if (report == nullptr) return kErrorInvalidParameter;
+  if (host::HandOnException(*report)) return kNoError;
+  if (report->exceptionNumber == kXcptSignal) host::EndByBreak(report->exceptionInfo[0]);
   return kNoError;
 }
 

@@ -115,6 +115,13 @@ constexpr ULONG kXcptFloatUnderflow = 0xC000009A;
 constexpr ULONG kXcptIntegerDivideByZero = 0xC000009B;
 constexpr ULONG kXcptIntegerOverflow = 0xC000009C;
 constexpr ULONG kXcptPrivilegedInstruction = 0xC000009D;
+// The signal exception, sent to the process's first thread: Ctrl-C, Ctrl-Break or a request that
+// the process end (DosKillProcess; over the hosts also their own: SIGTERM and SIGHUP, a console's
+// close, a logoff, a shutdown). exceptionInfo[0] holds the signal number.
+constexpr ULONG kXcptSignal = 0xC0010003;
+constexpr ULONG kXcptSignalIntr = 1;
+constexpr ULONG kXcptSignalKillProc = 3;
+constexpr ULONG kXcptSignalBreak = 4;
 
 // What an exception handler answers.
 constexpr ULONG kXcptContinueSearch = 0x00000000;
@@ -187,7 +194,14 @@ APIRET DosSetFileInfo(HFILE file, ULONG infoLevel, void* info, ULONG infoSize);
 APIRET DosAllocMem(void** base, ULONG size, ULONG flags);
 // Puts a handler at the head of the calling thread's chain; it then receives the thread's
 // processor exceptions (access violations, a stack that cannot grow, arithmetic faults).
+// The handlers also receive the signal exceptions: when none of them has execution continue, the
+// system's default action for the signal ends the process.
 APIRET DosSetExceptionHandler(ExceptionRegistrationRecord* registration);
+// Raises the exception of the report in the calling thread: it goes to the chain of handlers as
+// one of the system's would. A signal exception that no handler takes ends the process by the
+// system's default action for that signal, as when it came; for another exception that no
+// handler takes, the call returns.
+APIRET DosRaiseException(ExceptionReportRecord* report);
 // Ends the whole process with the result code (the thread action is taken as the process's, as
 // the program has only one thread).
 [[noreturn]] void DosExit(ULONG action, ULONG result);

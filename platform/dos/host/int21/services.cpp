@@ -338,6 +338,9 @@ void Terminate(std::uint8_t returnCode) {
   __builtin_unreachable();
 }
 
+// DOS has no other requests to end a program than its breaks.
+void HoldHostEnds(bool /*held*/) {}
+
 BreakHandler GetBreakVector() { return breakVector.handler; }
 
 void SetBreakVector(BreakHandler handler) { breakVector.Take(handler, BreakEntry); }

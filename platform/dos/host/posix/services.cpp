@@ -745,6 +745,26 @@ void SetBreakVector(BreakHandler handler) {
   sigaction(SIGINT, &action, nullptr);
 }
 
+void HoldHostEnds(bool held) {
+  sigset_t ends;
+  sigemptyset(&ends);
+  sigaddset(&ends, SIGTERM);
+  sigaddset(&ends, SIGHUP);
+  if (held) {
+    sigprocmask(SIG_BLOCK, &ends, nullptr);
+    return;
+  }
+  // One that came ends the process with its default action once it is let through, as the
+  // system's end: the late cuts are made first.
+  sigset_t waiting;
+  sigemptyset(&waiting);
+  if (sigpending(&waiting) == 0 &&
+      (sigismember(&waiting, SIGTERM) == 1 || sigismember(&waiting, SIGHUP) == 1)) {
+    MakeEveryLateCut();
+  }
+  sigprocmask(SIG_UNBLOCK, &ends, nullptr);
+}
+
 CriticalErrorHandler GetCriticalErrorVector() { return criticalErrorVector; }
 
 void SetCriticalErrorVector(CriticalErrorHandler handler) { criticalErrorVector = handler; }

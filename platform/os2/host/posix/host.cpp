@@ -614,18 +614,27 @@ ULONG ExceptionNumber(int signal, const siginfo_t* info, std::uintptr_t stackPoi
   }
 }
 
+// Ends the process by the signal's default action, also from the signal's own handler.
+[[noreturn]] void EndBySignal(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: the default action of these signals ends the process
+}
+
 void DispatchException(int signal, siginfo_t* info, void* context) {
   Interrupted interrupted = InterruptedState(info, context);
   ExceptionReportRecord report{};
   report.exceptionNumber = ExceptionNumber(signal, info, interrupted.stackPointer);
   report.exceptionAddress = interrupted.instruction;
-  if (HandOnException(report)) return;
-  // No handler took it: the host's default action ends the process once this handler returns.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  raise(signal);
+  // No handler took it: the host's default action ends the process.
+  if (!HandOnException(report)) EndBySignal(signal);
 }
 
 }  // namespace
@@ -644,6 +653,57 @@ bool TakeProcessorExceptions() {
     if (sigaction(signal, &action, nullptr) != 0) return false;
   }
   return true;
+}
+
+// Breaks: SIGINT is Ctrl-C, SIGTERM and SIGHUP are requests that the process end. Each is handed
+// on as a signal exception; one that no handler takes ends the process by its default action.
+namespace {
+
+struct BreakSignal {
+  int host;
+  ULONG os2;
+};
+
+constexpr BreakSignal kBreakSignals[] = {
+    {SIGINT, kXcptSignalIntr}, {SIGTERM, kXcptSignalKillProc}, {SIGHUP, kXcptSignalKillProc}};
+
+// The host's signal of the last break of each signal number that a handler took.
+volatile sig_atomic_t heldSignal[kXcptSignalBreak + 1] = {};
+
+void DispatchBreak(int signal) {
+  for (const BreakSignal& known : kBreakSignals) {
+    if (known.host != signal) continue;
+    ExceptionReportRecord report{};
+    report.exceptionNumber = kXcptSignal;
+    report.parameterCount = 1;
+    report.exceptionInfo[0] = known.os2;
+    if (!HandOnException(report)) EndBySignal(signal);
+    heldSignal[known.os2] = signal;
+  }
+}
+
+}  // namespace
+
+void TakeBreaks() {
+  struct sigaction action {};
+  action.sa_handler = DispatchBreak;
+  // A held break lets the interrupted call go on.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (const BreakSignal& known : kBreakSignals) sigaddset(&action.sa_mask, known.host);
+  for (const BreakSignal& known : kBreakSignals) {
+    // A break that the process was started to ignore stays ignored.
+    struct sigaction before {};
+    if (sigaction(known.host, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    sigaction(known.host, &action, nullptr);
+  }
+}
+
+void EndByBreak(ULONG signalNumber) {
+  int signal = signalNumber <= kXcptSignalBreak ? heldSignal[signalNumber] : 0;
+  // The system closes the process's files: the late cuts are made.
+  MakeEveryLateCut();
+  EndBySignal(signal != 0 ? signal : SIGINT);
 }
 
 namespace {

@@ -1,9 +1,9 @@
 // The host calls under the OS/2 services over the Win32 API, for the Windows console program
 // talvek.exe: files by handle, handle kinds, file information, locks, memory, the processor
-// exceptions through a vectored handler, the image start, the exit and the command line in the
-// console's code page. Supplies every host call of host.h but HandOnException. Windows error codes
-// are the control program's own for these calls, so they pass through, but for the few translated
-// here.
+// exceptions through a vectored handler, the console's control events as signal exceptions, the
+// image start, the exit and the command line in the console's code page. Supplies every host
+// call of host.h but HandOnException. Windows error codes are the control program's own for these
+// calls, so they pass through, but for the few translated here.
 #include "platform/os2/host/host.h"
 
 #include <windows.h>
@@ -365,6 +365,42 @@ bool TakeProcessorExceptions() {
   ::ULONG kept = kStackKeptForHandlers;
   SetThreadStackGuarantee(&kept);
   return AddVectoredExceptionHandler(1, DispatchException) != nullptr;
+}
+
+// Breaks: the console's control events, each handed on as a signal exception on the thread that
+// the system runs the control handler on. A break that a handler takes keeps that thread until
+// the program acts on it; the system's default handler then ends the process as it would have.
+namespace {
+
+// Set when the program acts on the breaks it took.
+HANDLE breaksActedOn = nullptr;
+
+// The longest the program waits for the system's default handler to end the process.
+constexpr DWORD kDefaultHandlerWait = 10000;
+
+BOOL WINAPI DispatchBreak(DWORD event) {
+  ExceptionReportRecord report{};
+  report.exceptionNumber = kXcptSignal;
+  report.parameterCount = 1;
+  report.exceptionInfo[0] = event == CTRL_C_EVENT       ? kXcptSignalIntr
+                            : event == CTRL_BREAK_EVENT ? kXcptSignalBreak
+                                                        : kXcptSignalKillProc;
+  // A closed console, a logoff or a shutdown waits here as long as the system lets it.
+  if (HandOnException(report)) WaitForSingleObject(breaksActedOn, INFINITE);
+  return FALSE;
+}
+
+}  // namespace
+
+void TakeBreaks() {
+  breaksActedOn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (breaksActedOn != nullptr) SetConsoleCtrlHandler(DispatchBreak, TRUE);
+}
+
+void EndByBreak(ULONG /*signalNumber*/) {
+  SetEvent(breaksActedOn);
+  Sleep(kDefaultHandlerWait);
+  ExitProcess(STATUS_CONTROL_C_EXIT);
 }
 
 std::uintptr_t ImageStart() { return reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)); }
