@@ -10,6 +10,18 @@
 #include "platform/posix/created_mode.h"
 
 HostFile hostFiles[kHostFileCount] = {};
+int hostFileReadsDirectly[kHostFileCount];
+
+namespace {
+
+// Every descriptor reads otherwise until an open finds it a disk file.
+struct ReadsOtherwiseAtStart {
+  ReadsOtherwiseAtStart() {
+    for (int& fd : hostFileReadsDirectly) fd = kReadsOtherwise;
+  }
+} readsOtherwiseAtStart;
+
+}  // namespace
 
 namespace {
 
@@ -25,10 +37,11 @@ FileKind KindOf(mode_t mode) {
 
 bool OwnersAlone(mode_t mode) { return (mode & 07777) == (S_IRUSR | S_IWUSR); }
 
-// Whether reads and writes of a record go straight to the host.
-void Settle(HostFile& file) {
-  file.readsDirectly = file.kind == FileKind::Disk && !file.seesCut;
-  file.writesDirectly = !file.seesCut || file.cutFrom != 0;
+// Whether reads of a record go straight to the host.
+void Settle(const HostFile& file) {
+  auto fd = static_cast<int>(&file - hostFiles);
+  bool direct = file.kind == FileKind::Disk && !file.seesCut;
+  hostFileReadsDirectly[fd] = direct ? fd : kReadsOtherwise;
 }
 
 // A record made anew by an open.
@@ -71,7 +84,7 @@ int MakeCut(int fd) {
 // Makes the pending cuts of the file of device and inode. 0, or the first failure's error number.
 int MakeCutsOfFile(dev_t device, ino_t inode) {
   int first = 0;
-  for (int fd = 0; fd < kHostFileCount && pendingCuts != 0; ++fd) {
+  for (int fd = 0; fd < static_cast<int>(kHostFileCount) && pendingCuts != 0; ++fd) {
     const HostFile& file = hostFiles[fd];
     if (file.cutFrom == 0 || file.device != device || file.inode != inode) continue;
     int error = MakeCut(fd);
@@ -167,7 +180,10 @@ int CreateNewHostFile(const char* path, int flags, mode_t mode) {
 int CloseHostFile(int fd) {
   HostFile* file = HostFileOf(fd);
   int cutError = file != nullptr && file->cutFrom != 0 ? MakeCut(fd) : 0;
-  if (file != nullptr) *file = {};
+  if (file != nullptr) {
+    *file = {};
+    Settle(*file);
+  }
   if (hostCalls.close(fd) == 0 && cutError == 0) return 0;
   if (cutError != 0) errno = cutError;
   return -1;
@@ -176,13 +192,6 @@ int CloseHostFile(int fd) {
 ssize_t ReadAfterCuts(int fd, void* buffer, size_t count) {
   if (MakeCutsIfSeen(fd) != 0) return -1;
   return hostCalls.read(fd, buffer, count);
-}
-
-ssize_t WriteAfterCuts(int fd, const void* buffer, size_t count) {
-  HostFile* file = HostFileOf(fd);
-  bool ownCut = file != nullptr && file->cutFrom != 0;
-  if (!ownCut && MakeCutsIfSeen(fd) != 0) return -1;
-  return hostCalls.write(fd, buffer, count);
 }
 
 int KindOfHostFile(int fd, FileKind& kind) {
@@ -248,7 +257,7 @@ int MakeHostFilePrivate(int fd) {
 }
 
 void MakeEveryPendingCut() {
-  for (int fd = 0; fd < kHostFileCount && pendingCuts != 0; ++fd) {
+  for (int fd = 0; fd < static_cast<int>(kHostFileCount) && pendingCuts != 0; ++fd) {
     if (hostFiles[fd].cutFrom != 0) MakeCut(fd);
   }
 }

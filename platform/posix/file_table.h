@@ -7,8 +7,10 @@
 // cut once, where the writing ended. So EmptyHostFile of a file that its open found not empty
 // only notes the cut as pending in the file's record, and the calls here make it before anything
 // of this process could see the old bytes behind the new ones: a read of the file, its status,
-// its date and time set, its size set, another open of it, a write through another descriptor,
-// the close of the descriptor, the end of the process (EndHostProcess). Other programs may see
+// its date and time set, its size set, another open of it, the close of the descriptor, the end
+// of the process (EndHostProcess). A write shows nothing of the file and makes no cut, so that
+// the write of every piece stays the host's call alone: neither host writes one file through two
+// descriptors. Other programs may see
 // them until then, as they may see a file half written. Neither host moves a position but by
 // reading and writing, so the writing of an emptied file ended at its position. A call added here
 // later that shows a file's bytes, size or times (a sync, for one) makes the cuts that the
@@ -18,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <climits>
 #include <cstdint>
 #include <ctime>
 
@@ -40,10 +43,6 @@ struct HostFile {
   bool ownersAlone;    // known to be readable and writable by its owner alone
   // A console read of the descriptor ended between a CR and its LF: the LF comes with the next.
   bool lineFeedOwed;
-  // A read or a write is the host's call alone: no pending cut that the descriptor could see.
-  // A read also asks for a disk file: the rest may wait for input or come from a terminal.
-  bool readsDirectly;
-  bool writesDirectly;
   bool seesCut;  // a cut was noted that the descriptor could see
   dev_t device;
   ino_t inode;
@@ -53,13 +52,30 @@ struct HostFile {
 
 // Records are kept for the first kHostFileCount descriptors; a call on a later one works without
 // a record, learning what it needs from the host each time.
-constexpr int kHostFileCount = 256;
+constexpr unsigned kHostFileCount = 256;
 extern HostFile hostFiles[kHostFileCount];
 
 // The record of fd, or null beyond the table.
 inline HostFile* HostFileOf(int fd) {
-  return static_cast<unsigned>(fd) < static_cast<unsigned>(kHostFileCount) ? &hostFiles[fd]
-                                                                           : nullptr;
+  return static_cast<unsigned>(fd) < kHostFileCount ? &hostFiles[fd] : nullptr;
+}
+
+// Of each record, apart from it, so that the read of every piece of a file finds it in one
+// place: the descriptor itself when a read is the host's call alone, of a disk file (the rest may
+// wait for input or come from a terminal) with no pending cut that the descriptor could see;
+// otherwise kReadsOtherwise, which no descriptor the hosts look up is. Found by the low bits of
+// the descriptor, so that one comparison tells it for any descriptor, negative ones included.
+constexpr int kReadsOtherwise = INT_MIN;
+extern int hostFileReadsDirectly[kHostFileCount];
+
+// True when a read of fd is the host's read of a disk file alone (false for every negative fd).
+inline bool ReadsDirectly(int fd) {
+  return hostFileReadsDirectly[static_cast<unsigned>(fd) % kHostFileCount] == fd;
+}
+// The read of a descriptor for which ReadsDirectly has just answered true, which the hosts' reads
+// of every piece of a file take: the host's read alone.
+inline ssize_t ReadDirectly(int fd, void* buffer, size_t count) {
+  return hostCalls.read(fd, buffer, count);
 }
 
 // Opens an existing file or one that flags may create (not O_EXCL) as open does and asks for its
@@ -77,28 +93,19 @@ int CreateNewHostFile(const char* path, int flags, mode_t mode);
 int CloseHostFile(int fd);
 
 ssize_t ReadAfterCuts(int fd, void* buffer, size_t count);
-ssize_t WriteAfterCuts(int fd, const void* buffer, size_t count);
-// A read or a write as the host's, made after the pending cuts that fd could see: a write through
-// the descriptor that noted a cut makes none.
+// A read as the host's, made after the pending cuts that fd could see.
 inline ssize_t ReadHostFile(int fd, void* buffer, size_t count) {
-  HostFile* file = HostFileOf(fd);
-  if (file != nullptr && file->readsDirectly) return hostCalls.read(fd, buffer, count);
+  if (ReadsDirectly(fd)) return ReadDirectly(fd, buffer, count);
   return ReadAfterCuts(fd, buffer, count);
 }
+// A write as the host's.
 inline ssize_t WriteHostFile(int fd, const void* buffer, size_t count) {
-  HostFile* file = HostFileOf(fd);
-  if (file != nullptr && file->writesDirectly) return hostCalls.write(fd, buffer, count);
-  return WriteAfterCuts(fd, buffer, count);
+  return hostCalls.write(fd, buffer, count);
 }
 // True for a descriptor that an open gave on a disk file.
 inline bool IsDiskHostFile(int fd) {
   HostFile* file = HostFileOf(fd);
   return file != nullptr && file->kind == FileKind::Disk;
-}
-// True when a read of fd is the host's read of a disk file alone.
-inline bool ReadsDirectly(int fd) {
-  HostFile* file = HostFileOf(fd);
-  return file != nullptr && file->readsDirectly;
 }
 
 // The kind of fd: known from its open, otherwise asked for (and not kept: a standard descriptor's

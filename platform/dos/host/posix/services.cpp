@@ -402,11 +402,12 @@ ErrorCode CreateNewFile(const char* name, std::uint16_t /*attributes*/, Handle& 
 
 ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint32_t& done) {
   // A disk file needs no host call but the read itself; the rest goes the longer way.
+  // A pending break (-1) makes the descriptor negative, as a handle that is not open has one.
   std::size_t index = handle;
-  int fd = index < kHandleCount ? handleTable[index] : -1;
-  if ((fd | breakPending) < 0 || !ReadsDirectly(fd)) return ReadOther(handle, buffer, count, done);
+  int fd = (index < kHandleCount ? handleTable[index] : -1) | breakPending;
+  if (!ReadsDirectly(fd)) return ReadOther(handle, buffer, count, done);
   reading = {fd, buffer, count};
-  ssize_t got = ReadHostFile(fd, buffer, count);
+  ssize_t got = ReadDirectly(fd, buffer, count);
   if (got < 0) return ReadAgain(done);
   done = static_cast<std::uint32_t>(got);
   return kNoError;

@@ -297,7 +297,7 @@ APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
   int fd = static_cast<int>(file);
   if (!ReadsDirectly(fd)) return ReadOther(file, buffer, count, actual);
   reading = {fd, buffer, count};
-  ssize_t got = ReadHostFile(fd, buffer, count);
+  ssize_t got = ReadDirectly(fd, buffer, count);
   if (got < 0) return ReadAgain(actual);
   actual = static_cast<ULONG>(got);
   return kNoError;
