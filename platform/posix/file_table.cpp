@@ -5,23 +5,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "platform/posix/created_mode.h"
 
 HostFile hostFiles[kHostFileCount] = {};
-int hostFileReadsDirectly[kHostFileCount];
-
-namespace {
-
 // Every descriptor reads otherwise until an open finds it a disk file.
-struct ReadsOtherwiseAtStart {
-  ReadsOtherwiseAtStart() {
-    for (int& fd : hostFileReadsDirectly) fd = kReadsOtherwise;
-  }
-} readsOtherwiseAtStart;
-
-}  // namespace
+constinit std::array<int, kHostFileCount> hostFileReadsDirectly = [] {
+  std::array<int, kHostFileCount> none{};
+  none.fill(kReadsOtherwise);
+  return none;
+}();
 
 namespace {
 

@@ -8,18 +8,19 @@
 // only notes the cut as pending in the file's record, and the calls here make it before anything
 // of this process could see the old bytes behind the new ones: a read of the file, its status,
 // its date and time set, its size set, another open of it, the close of the descriptor, the end
-// of the process (EndHostProcess). A write shows nothing of the file and makes no cut, so that
-// the write of every piece stays the host's call alone: neither host writes one file through two
-// descriptors. Other programs may see
-// them until then, as they may see a file half written. Neither host moves a position but by
-// reading and writing, so the writing of an emptied file ended at its position. A call added here
-// later that shows a file's bytes, size or times (a sync, for one) makes the cuts that the
-// descriptor could see first, as the others do (MakeCutsSeenBy in file_table.cpp).
+// of the process (EndHostProcess). Other programs may see them until then, as they may see a
+// file half written. Neither host moves a position but by reading and writing, so the writing of
+// an emptied file ended at its position. A write shows nothing of the file and makes no cut, so
+// that the write of every piece stays the host's call alone: neither host writes one file through
+// two descriptors. A call added here later that shows a file's bytes, size or times, or makes
+// them last (a sync of a file), makes the cuts that the descriptor could see first, as the others
+// do (MakeCutsSeenBy in file_table.cpp); one of a folder has no cut to make.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -33,9 +34,9 @@ enum class FileKind : std::uint8_t {
   Fifo,     // a FIFO or a socket
 };
 
-// What the table knows of one open descriptor. An open file's kind and identity do not change,
-// so they are learnt once. Only file_table.cpp changes a record but for the fields of the hosts
-// (ownersAlone excepted, which MakeHostFilePrivate keeps).
+// What the table knows of one open descriptor, from its open to its close. An open file's kind
+// and identity do not change, so they are learnt once. Only file_table.cpp changes a record, but
+// for lineFeedOwed, which is the DOS stand-in's own.
 struct HostFile {
   FileKind kind;
   bool identityKnown;  // device and inode
@@ -63,10 +64,11 @@ inline HostFile* HostFileOf(int fd) {
 // Of each record, apart from it, so that the read of every piece of a file finds it in one
 // place: the descriptor itself when a read is the host's call alone, of a disk file (the rest may
 // wait for input or come from a terminal) with no pending cut that the descriptor could see;
-// otherwise kReadsOtherwise, which no descriptor the hosts look up is. Found by the low bits of
-// the descriptor, so that one comparison tells it for any descriptor, negative ones included.
+// otherwise kReadsOtherwise, which no open descriptor is (a handle of that number reads as the
+// host reads a handle that is not open). Found by the low bits of the descriptor, so that one
+// comparison tells it for any descriptor, negative ones included.
 constexpr int kReadsOtherwise = INT_MIN;
-extern int hostFileReadsDirectly[kHostFileCount];
+extern std::array<int, kHostFileCount> hostFileReadsDirectly;
 
 // True when a read of fd is the host's read of a disk file alone (false for every negative fd).
 inline bool ReadsDirectly(int fd) {
