@@ -29,6 +29,7 @@ struct HostCalls {
   int (*fcntl)(int fd, int command, int argument);  // the commands that take an int or nothing
   int (*isatty)(int fd);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
+  mode_t (*umask)(mode_t mask);
 };
 
 // The calls in use; initialised with the real ones.

@@ -52,6 +52,7 @@ struct Plans {
   Plan fcntl;
   Plan isatty;  // a failing one answers 0: no terminal
   Plan poll;
+  Plan umask;  // counts only: the mask is always set
 };
 
 inline Plans plans;
@@ -188,6 +189,11 @@ inline int Poll(struct pollfd* descriptors, nfds_t count, int milliseconds) {
   if (Refuses(plans.poll, "poll")) return -1;
   return realHostCalls.poll(descriptors, count, milliseconds);
 }
+inline mode_t Umask(mode_t mask) {
+  Log(plans.umask, "umask");
+  ++plans.umask.calls;
+  return realHostCalls.umask(mask);
+}
 
 }  // namespace host_faults
 
@@ -203,7 +209,7 @@ class ScopedHostFaults {
         host_faults::Unlink, host_faults::Flock,    host_faults::Fstat, host_faults::Ftruncate,
         host_faults::Lseek,  host_faults::Futimens, host_faults::Mmap,  host_faults::Exit,
         host_faults::Fchmod, host_faults::Stat,     host_faults::Lstat, host_faults::Getcwd,
-        host_faults::Fcntl,  host_faults::Isatty,   host_faults::Poll};
+        host_faults::Fcntl,  host_faults::Isatty,   host_faults::Poll,  host_faults::Umask};
   }
   ~ScopedHostFaults() { hostCalls = realHostCalls; }
   ScopedHostFaults(const ScopedHostFaults&) = delete;
@@ -228,6 +234,7 @@ class ScopedHostFaults {
   host_faults::Plan& fcntl() { return host_faults::plans.fcntl; }
   host_faults::Plan& isatty() { return host_faults::plans.isatty; }
   host_faults::Plan& poll() { return host_faults::plans.poll; }
+  host_faults::Plan& umask() { return host_faults::plans.umask; }
   // The logged calls so far.
   const std::vector<std::string>& log() const { return host_faults::log; }
 };
