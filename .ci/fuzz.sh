@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer) in build-fuzz/ and runs every target for FUZZ_SECONDS seconds (30 by
 # default), all at the same time, each from its seed corpus in fuzz/corpus/<target>/. Fails on any
 # finding; the input that found it is kept in build-fuzz/findings/<target>/.
-# The longer run before an issue about input handling is closed:
+# The longer run, after a change to the code that reads what a user hands the programs (the
+# configuration, the parameters, templates, patterns, a target's lines):
 #   FUZZ_SECONDS=600 bash .ci/fuzz.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

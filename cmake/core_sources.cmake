@@ -41,5 +41,5 @@ set(TALVEK_POSIX_SOURCES
   platform/posix/parent_directory.cpp
   platform/posix/created_mode.cpp
   platform/posix/full_disk.cpp
-  platform/posix/late_cut.cpp
+  platform/posix/file_table.cpp
 )

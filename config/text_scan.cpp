@@ -15,12 +15,7 @@ constexpr ByteSet kBlanks{(1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 3
 
 }  // namespace
 
-char UpperCase(char c) {
-  if (c >= 'a' && c <= 'z') {
-    return static_cast<char>(c - 'a' + 'A');
-  }
-  return c;
-}
+char UpperCase(char c) { return IsCaseLetter(c) ? static_cast<char>(c & ~kCaseBit) : c; }
 
 bool IsBlank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
@@ -30,7 +25,7 @@ bool KeywordMatch(const char* line, const char* keyword) {
     return false;
   }
   for (std::size_t i = 0; i < length; ++i) {
-    if (UpperCase(line[i]) != UpperCase(keyword[i])) {
+    if (!SameIgnoringCase(line[i], keyword[i])) {
       return false;
     }
   }
@@ -106,7 +101,7 @@ bool SameTextIgnoringCase(const char* left, const char* right) {
   if (left == nullptr) left = "";
   if (right == nullptr) right = "";
   for (; *left != '\0' && *right != '\0'; ++left, ++right) {
-    if (UpperCase(*left) != UpperCase(*right)) return false;
+    if (!SameIgnoringCase(*left, *right)) return false;
   }
   return *left == *right;
 }

@@ -4,7 +4,22 @@
 
 // Every routine here takes texts of at most 255 characters, held in buffers of 256 bytes.
 
-// The letters a to z as A to Z; every other byte, the code page's accented letters included, as is.
+// The case rule: the letters a to z and A to Z differ in one bit, and only their case is ever
+// ignored; every other byte, the code page's accented letters included, is itself alone.
+constexpr char kCaseBit = 0x20;
+
+// True for a to z and A to Z.
+inline bool IsCaseLetter(char c) {
+  char lower = static_cast<char>(c | kCaseBit);
+  return lower >= 'a' && lower <= 'z';
+}
+
+// True for the same byte, and for a letter a to z and the same letter A to Z.
+inline bool SameIgnoringCase(char left, char right) {
+  return left == right || ((left ^ right) == kCaseBit && IsCaseLetter(left));
+}
+
+// The letters a to z as A to Z; every other byte as is.
 char UpperCase(char c);
 
 // True when the two texts have the same length and equal characters, a to z ignoring case.

@@ -78,13 +78,6 @@ struct LineUse {
   bool lineEndChanges;  // a line of the target's own ended otherwise than with CR LF
 };
 
-void WriteMessageLine(const char* message, const char* text) {
-  WriteText(standardOutput, message);
-  WriteText(standardOutput, text);
-  WriteLineEnd(standardOutput);
-  CheckIo();
-}
-
 // The end of the line of a new text that begins at line, and the start of the next one.
 const char* LineEndOf(const char* line) {
   const char* end = std::strchr(line, '\r');
@@ -106,17 +99,6 @@ NewText Expanded(const FileEntry& entry) {
     ++added.lines;
   }
   return added;
-}
-
-// True when the open target and the file of that name are one file, by whatever names or links.
-bool ReachesSameFile(const TextStream& target, const char* name) {
-  TextStream other;
-  OpenText(other, name);
-  if (TakeIoFailure() != 0) return false;
-  bool same = SameFile(target, other);
-  CloseText(other);
-  TakeIoFailure();
-  return same;
 }
 
 // Puts the lines of shown[edit] (count of them) after the first `after` lines of the pieces: the

@@ -30,13 +30,6 @@ constexpr std::uint32_t kLongestWaitMilliseconds = 60000;
 // The run's lock of the temporary file, from before its first change to the end of the run.
 FileLock temporaryLock;
 
-void WriteMessageLine(const char* message, const char* fileName) {
-  WriteText(standardOutput, message);
-  WriteText(standardOutput, fileName);
-  WriteLineEnd(standardOutput);
-  CheckIo();
-}
-
 // Reports a copy-back that did not give kCopyDone and ends the program. After a target that could
 // not be created or was filled only in part, the temporary file holds the whole new text: the
 // report then says so and what to do.
@@ -75,30 +68,19 @@ bool OpenTemporaryLock() {
   return TakeIoFailure() == 0;
 }
 
-// True when the target, opened under whatever name or link, is the file of that name in the
-// current directory. Those files are never reached through a link: they are refused when created.
-bool IsFile(const TextStream& target, const char* name) {
-  TextStream own;
-  OpenText(own, name, LinkRule::Refuse);
-  if (TakeIoFailure() != 0) return false;
-  bool same = SameFile(target, own);
-  CloseText(own);
-  TakeIoFailure();
-  return same;
-}
-
 // True when the target is the temporary file. Once the run holds its lock, the lock's handle is on
 // the temporary file, and nothing needs to be opened to tell.
 bool IsTemporaryFile(const TextStream& target) {
   if (temporaryLock.open) return IsLockedFile(temporaryLock, target);
-  return IsFile(target, kTemporaryFile);
+  // The run's own files are never reached through a link: they are refused when created.
+  return ReachesSameFile(target, kTemporaryFile, LinkRule::Refuse);
 }
 
 // True when the target is the record of a copy-back. Once the run holds the temporary file's lock
 // and has removed the record, there is none.
 bool IsCopyRecord(const TextStream& target) {
   if (temporaryLock.open && CopyRecordRemoved()) return false;
-  return IsFile(target, kCopyRecordFile);
+  return ReachesSameFile(target, kCopyRecordFile, LinkRule::Refuse);
 }
 
 // True when the temporary file is there and can be opened as the run's own.
@@ -170,6 +152,23 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
 }
 
 }  // namespace
+
+void WriteMessageLine(const char* message, const char* text) {
+  WriteText(standardOutput, message);
+  WriteText(standardOutput, text);
+  WriteLineEnd(standardOutput);
+  CheckIo();
+}
+
+bool ReachesSameFile(const TextStream& target, const char* name, LinkRule links) {
+  TextStream other;
+  OpenText(other, name, links);
+  if (TakeIoFailure() != 0) return false;
+  bool same = SameFile(target, other);
+  CloseText(other);
+  TakeIoFailure();
+  return same;
+}
 
 void EditAllFiles() {
   if (editOptions.dryRun) {

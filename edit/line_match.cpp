@@ -11,17 +11,6 @@
 namespace {
 
 constexpr char kEndMarker = '\x1A';
-constexpr char kCaseBit = 0x20;  // the bit in which a letter A to Z differs from a to z
-
-bool IsLetter(char character) {
-  char lower = static_cast<char>(character | kCaseBit);
-  return lower >= 'a' && lower <= 'z';
-}
-
-// Equal under the case rule: the same byte, or a letter a to z and the same letter A to Z.
-bool SameCharacter(char left, char right) {
-  return left == right || ((left ^ right) == kCaseBit && IsLetter(left));
-}
 
 // The line of length characters (as a text it ends at its first NUL) against the pattern, in one
 // pass with a cursor in each: a TAB moves the line cursor past the blanks there, every other
@@ -39,7 +28,7 @@ bool Matches(TextStream& target, const char* line, std::size_t length, const voi
   for (; *next != '\0'; ++next) {
     if (*next == '\t') {
       while (cursor < end && IsBlank(*cursor)) ++cursor;
-    } else if (cursor < end && SameCharacter(*cursor, *next)) {
+    } else if (cursor < end && SameIgnoringCase(*cursor, *next)) {
       ++cursor;
     } else {
       return false;  // also at a NUL of the line: no pattern character is NUL
@@ -66,7 +55,7 @@ LineTest MatchTest(const char* pattern) {
   if (first != '\0' && first != '\t' && !IsEndMarker(pattern)) {
     test.byFirstCharacter = true;
     test.firstCharacters[0] = first;
-    test.firstCharacters[1] = IsLetter(first) ? static_cast<char>(first ^ kCaseBit) : first;
+    test.firstCharacters[1] = IsCaseLetter(first) ? static_cast<char>(first ^ kCaseBit) : first;
   }
   return test;
 }

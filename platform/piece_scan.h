@@ -6,7 +6,13 @@
 
 #include <cstddef>
 
-#include "platform/text_stream.h"
+// The size of a text stream's buffer: the longest piece that is read at once.
+constexpr std::size_t kStreamBufferSize = 128;
+
+// The marks of a read piece: one bit for each character, in words of the processor's width.
+using MarkWord = std::size_t;
+constexpr std::size_t kMarkBits = 8 * sizeof(MarkWord);
+constexpr std::size_t kMarkWords = kStreamBufferSize / kMarkBits;
 
 // Marks the CRs among the first count characters of piece (count at most kStreamBufferSize) in
 // marks, as TextStream::crs holds them, and gives the number of characters up to and including

@@ -7,13 +7,7 @@
 #include <cstdint>
 
 #include "platform/layer.h"
-
-constexpr std::size_t kStreamBufferSize = 128;
-
-// The marks of a read piece: one bit for each character, in words of the processor's width.
-using MarkWord = std::size_t;
-constexpr std::size_t kMarkBits = 8 * sizeof(MarkWord);
-constexpr std::size_t kMarkWords = kStreamBufferSize / kMarkBits;
+#include "platform/piece_scan.h"  // kStreamBufferSize and the marks of a piece
 
 enum class StreamMode : std::uint8_t { Closed, Reading, Writing };
 

@@ -17,6 +17,7 @@ set(SHARED_TEST_SOURCES
   tests/platform/console_test.cpp
   tests/platform/copy_line_test.cpp
   tests/platform/piece_scan_test.cpp
+  tests/platform/file_table_test.cpp
   tests/config/text_scan_test.cpp
   tests/config/tables_test.cpp
   tests/config/config_reader_test.cpp

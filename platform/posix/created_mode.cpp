@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/posix/host_calls.h"
+
 namespace {
 
 enum class Known : unsigned char { NotYet, Kept, Taken };
@@ -14,8 +16,8 @@ Known ownersBits = Known::NotYet;
 bool CreatedKeepsOwnersBits() {
   if (ownersBits == Known::NotYet) {
     // The mask can only be read by setting it: it is put back at once.
-    mode_t mask = umask(0);
-    umask(mask);
+    mode_t mask = hostCalls.umask(0);
+    hostCalls.umask(mask);
     ownersBits = (mask & (S_IRUSR | S_IWUSR)) == 0 ? Known::Kept : Known::Taken;
   }
   return ownersBits == Known::Kept;

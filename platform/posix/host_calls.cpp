@@ -9,22 +9,28 @@
 
 #include <cstdlib>
 
+#include "platform/posix/file_table.h"
+
 namespace {
 
 int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+int ControlFile(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 
 [[noreturn]] void ExitProcess(int status) { ::_exit(status); }
 
 }  // namespace
 
 const HostCalls realHostCalls = {
-    OpenFile, ::read,      ::write, ::close,    ::unlink, ::flock,
-    ::fstat,  ::ftruncate, ::lseek, ::futimens, ::mmap,   ExitProcess,
+    OpenFile,    ::read,   ::write,     ::close,  ::unlink,    ::flock,  ::fstat,
+    ::ftruncate, ::lseek,  ::futimens,  ::mmap,   ExitProcess, ::fchmod, ::stat,
+    ::lstat,     ::getcwd, ControlFile, ::isatty, ::poll,      ::umask,
 };
 
 HostCalls hostCalls = realHostCalls;
 
 void EndHostProcess(int status) {
+  MakeEveryPendingCut();
   hostCalls.exit(status);
   std::abort();  // not reached: the host's exit does not return
 }

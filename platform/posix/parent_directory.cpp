@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/posix/host_calls.h"
+
 bool ParentDirectoryExists(const char* path) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) return true;  // the current directory
@@ -16,5 +18,5 @@ bool ParentDirectoryExists(const char* path) {
   std::memcpy(directory, path, length);
   directory[length] = '\0';
   struct stat status {};
-  return stat(directory, &status) == 0 && S_ISDIR(status.st_mode);
+  return hostCalls.stat(directory, &status) == 0 && S_ISDIR(status.st_mode);
 }

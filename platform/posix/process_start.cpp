@@ -6,11 +6,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/posix/host_calls.h"
+
 bool HoldClosedStandardDescriptor(int fd) {
-  if (fcntl(fd, F_GETFD) != -1) return false;
-  int held = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (hostCalls.fcntl(fd, F_GETFD, 0) != -1) return false;
+  int held = hostCalls.open("/dev/null", O_RDWR | O_CLOEXEC, 0);
   if (held == fd) return true;
-  if (held >= 0) close(held);
+  if (held >= 0) hostCalls.close(held);
   return false;
 }
 

@@ -2,18 +2,18 @@
 #include "config/tables.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "platform/heap.h"
 #include "platform/layer.h"
-#include "platform/posix/host_calls.h"
+#include "tests/support/host_faults.h"
 
 namespace {
 
@@ -54,22 +54,15 @@ TEST(OrderedCollection, EmptyTextsAreNull) {
   FreeItem(entry);
 }
 
-// The memory that the system's layer maps for the heap (the OS/2 build's regions; the DOS build
-// has its conventional memory and maps nothing).
-std::size_t mappedBytes = 0;
-void* CountedMapping(void* address, size_t length, int protection, int flags, int fd,
-                     off_t offset) {
-  mappedBytes += length;
-  return realHostCalls.mmap(address, length, protection, flags, fd, offset);
-}
-
 // 200,000 entries, or as many as the build's table holds, with texts as a configuration line
 // gives them: the heap stays within a small multiple of what the entries need. An item array that
 // grew by the growth step alone took gigabytes here, four times as much with each doubling.
 TEST(OrderedCollection, AppendingManyEntriesTakesMemoryInProportion) {
   EXPECT_EXIT(
       {
-        hostCalls.mmap = CountedMapping;
+        // The memory that the system's layer maps for the heap (the OS/2 build's regions; the DOS
+        // build has its conventional memory and maps nothing).
+        ScopedHostFaults faults;
         VariableTable table;
         table.Init(10, 2);
         std::size_t count = std::min<std::size_t>(SystemTableLimit(), 200000);
@@ -79,6 +72,8 @@ TEST(OrderedCollection, AppendingManyEntriesTakesMemoryInProportion) {
         }
         bool inOrder = table.Count() == count &&
                        std::string(table.At(count - 1)->name) == "N" + std::to_string(count - 1);
+        const std::vector<std::size_t>& mapped = faults.mmap().counts;
+        std::size_t mappedBytes = std::accumulate(mapped.begin(), mapped.end(), std::size_t{0});
         _exit(inOrder && mappedBytes < 64u * 1024 * 1024 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -113,8 +108,6 @@ TEST(OrderedCollection, AppendingTakesTimeInProportion) {
       << many / 8 << " entries: " << few << " s, " << many << " entries: " << all << " s";
 }
 
-void* RefuseMapping(void*, size_t, int, int, int, off_t) { return MAP_FAILED; }
-
 // Takes every block the heap can still give, largest first, so that nothing is left.
 void ExhaustHeap() {
   for (std::size_t size = 1 << 20; size > 0; size /= 2) {
@@ -135,7 +128,10 @@ TEST(OrderedCollection, WhenTheArrayCannotDoubleItGrowsByTheStepUntilMemoryEnds)
         while (table.Count() < 5120) table.Append(entry);
         // Memory for an array of 5122 items but not for one of 10240.
         void* reserve = GetMem(6000 * sizeof(void*));
-        hostCalls.mmap = RefuseMapping;
+        ScopedHostFaults faults;
+        faults.mmap().failAt = 1;
+        faults.mmap().repeat = true;
+        faults.mmap().error = ENOMEM;
         ExhaustHeap();
         FreeMem(reserve);
         table.Append(entry);

@@ -376,6 +376,45 @@ TEST(DosCreateFile, CutThatFailsFailsTheClose) {
   EXPECT_EQ(dos::CloseFile(handle), dos::kInvalidHandle);
 }
 
+// The calls on names and modes go through the host call table as well: each one that fails
+// gives the DOS error of its call, and the file is left as it was.
+TEST(DosNamesAndModes, HostCallsThatFailGiveTheirErrors) {
+  ScratchDir scratch(true);
+  struct Case {
+    const char* call;
+    void (*arm)(ScopedHostFaults& faults);
+    dos::ErrorCode (*make)();
+    dos::ErrorCode expected;
+  };
+  const std::vector<Case> cases = {
+      {"the name made whole when the current directory cannot be told",
+       [](ScopedHostFaults& faults) { faults.getcwd().failAt = 1; },
+       [] {
+         char canonical[dos::kCanonicalNameSize];
+         return dos::CanonicalName("missing.txt", canonical);
+       },
+       dos::kPathNotFound},
+      {"the file of the program's own made its owner's alone",
+       [](ScopedHostFaults& faults) { faults.fchmod().failAt = 1; },
+       [] {
+         dos::Handle handle = 0;
+         dos::ErrorCode error =
+             dos::CreateFile("file.txt", dos::kAttributeNormal, handle, dos::Links::Refuse);
+         if (error == 0) dos::CloseFile(handle);
+         return error;
+       },
+       dos::kFailOnCriticalError},
+  };
+  for (const Case& c : cases) {
+    WriteFileBytes("file.txt", "old");
+    chmod("file.txt", 0644);
+    ScopedHostFaults faults;
+    c.arm(faults);
+    EXPECT_EQ(c.make(), c.expected) << c.call;
+    EXPECT_EQ(ReadFileBytes("file.txt"), "old") << c.call;
+  }
+}
+
 // Every name that reaches a file gives the file's one canonical name, links included; a name of
 // no file gives its whole path.
 TEST(DosCanonicalName, IsOneForEveryNameOfAFile) {

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "edit/edit_pass.h"  // kTemporaryFile
 #include "platform/messages.h"
 #include "tests/e2e/harness.h"
 
@@ -66,9 +67,6 @@ Outcome Os2RunTimeError(const std::string& outBefore, int number,
                         const std::string& exception = "");
 
 // ---- The files a run leaves.
-
-// The temporary file, in the current directory.
-constexpr char kTemporaryFile[] = "Talvek.TMP";
 
 // What one file holds after the run: its bytes, or kAbsent when it is not there (the run removed
 // it, or must not create it).

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "platform/io_failure.h"
-#include "platform/posix/host_calls.h"
 #include "platform/text_stream.h"
 #include "tests/support/host_faults.h"
 #include "tests/support/scratch_dir.h"
@@ -121,41 +119,15 @@ TEST_F(CopyLineTest, AFailedWriteEndsTheCopy) {
   EXPECT_EQ(copied, std::string(128, 'g'));
 }
 
-// The host's reads and writes in the order they are made, each as its kind, the count asked for
-// and what the call gave; the Nth read or write (counted from 1) fails with EIO.
+// The faults of a copy: the Nth host read or write (counted from 1) fails with EIO; 0 for none.
 struct HostLog {
-  std::vector<std::string> calls;
-  int reads = 0;
-  int writes = 0;
   int failingRead = 0;
   int failingWrite = 0;
 };
-HostLog hostLog;
 
+// A host call as the fake of host calls logs it: its kind, the count asked for and what it gave.
 std::string Call(const char* kind, std::size_t count, long done) {
   return std::string(kind) + " " + std::to_string(count) + " " + std::to_string(done);
-}
-
-ssize_t LoggedRead(int fd, void* buffer, size_t count) {
-  ssize_t done = -1;
-  if (++hostLog.reads == hostLog.failingRead) {
-    errno = EIO;
-  } else {
-    done = realHostCalls.read(fd, buffer, count);
-  }
-  hostLog.calls.push_back(Call("read", count, done));
-  return done;
-}
-
-ssize_t LoggedWrite(int fd, const void* buffer, size_t count) {
-  ssize_t done = -1;
-  if (++hostLog.writes == hostLog.failingWrite) {
-    errno = EIO;
-  } else {
-    done = realHostCalls.write(fd, buffer, count);
-  }
-  hostLog.calls.push_back(Call("write", count, done));
-  return done;
 }
 
 // When a test of lines stops: after line number stopAt (counted from 1; 0: never), or, with
@@ -310,10 +282,7 @@ bool RecordLine(TextStream& source, const char* line, std::size_t length, const 
 class CopyLinesUntilTest : public ::testing::Test {
  protected:
   void SetUp() override { ioFailure = 0; }
-  void TearDown() override {
-    hostCalls = realHostCalls;
-    ioFailure = 0;
-  }
+  void TearDown() override { ioFailure = 0; }
 
   // Copies a file holding text to out.txt (written through, with writtenThrough) with
   // CopyLinesUntil: up to the stop, then the rest without a test, as the edit pass does.
@@ -326,23 +295,26 @@ class CopyLinesUntilTest : public ::testing::Test {
     CreateText(destination, dir.File("out.txt").c_str());
     EXPECT_EQ(ioFailure, 0);
     destination.writeThrough = writtenThrough;  // as on a console
-    hostLog = faults;
-    hostCalls.read = LoggedRead;
-    hostCalls.write = LoggedWrite;
     Tester tester{stop, {}};
     LineTest test{RecordLine, &tester, stop.byFirst, {stop.first[0], stop.first[1]}};
     Outcome outcome;
-    char line[256];
-    outcome.stopped = CopyLinesUntil(source, destination, line, limit, &test);
-    if (ioFailure == 0) {
-      outcome.stoppedAgain = CopyLinesUntil(source, destination, line, limit, nullptr);
+    {
+      ScopedHostFaults hostFaults;
+      hostFaults.read().logged = true;
+      hostFaults.read().failAt = faults.failingRead;
+      hostFaults.write().logged = true;
+      hostFaults.write().failAt = faults.failingWrite;
+      char line[256];
+      outcome.stopped = CopyLinesUntil(source, destination, line, limit, &test);
+      if (ioFailure == 0) {
+        outcome.stoppedAgain = CopyLinesUntil(source, destination, line, limit, nullptr);
+      }
+      outcome.failed = ioFailure != 0;
+      CloseText(destination);  // after a failure without writing out what waits, as the program
+      outcome.calls = hostFaults.log();
     }
-    outcome.failed = ioFailure != 0;
-    CloseText(destination);  // after a failure without writing out what waits, as the program
-    hostCalls = realHostCalls;
     CloseText(source);
     ioFailure = 0;
-    outcome.calls = hostLog.calls;
     outcome.seen = tester.seen;
     outcome.copied = ReadFileBytes(dir.File("out.txt"));
     return outcome;

@@ -78,7 +78,7 @@ APIRET MakePrivate(HFILE file);
 APIRET SetSize(HFILE file, ULONG size);
 // Empties a file that an open has just given for replacing it. A host may do it late, writing
 // the new bytes over the old ones and cutting the file where they end, before anything of the
-// process could see the old ones (platform/posix/late_cut.h).
+// process could see the old ones (platform/posix/file_table.h).
 APIRET Empty(HFILE file);
 APIRET Close(HFILE file);
 

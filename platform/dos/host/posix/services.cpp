@@ -1,10 +1,10 @@
 // The DOS services over POSIX, for talvek-dos: handles, error codes, devices, console lines, file
 // dates, breaks, critical errors, canonical names, the program segment prefix and memory. Supplies
-// every call of services.h. File calls go through hostCalls.
+// every call of services.h. File calls go through the table of open files (platform/posix/
+// file_table.h), and every other call of the host's files, folders and exit through hostCalls.
 #include "platform/dos/host/services.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,12 +17,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/posix/created_mode.h"
 #include "platform/posix/fat_time.h"
+#include "platform/posix/file_table.h"
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
-#include "platform/posix/late_cut.h"
 #include "platform/posix/parent_directory.h"
 #include "platform/posix/process_start.h"
 
@@ -40,31 +39,6 @@ constexpr int kReserved = -2;  // AUX and PRN: devices that this host does not h
 int handleTable[kHandleCount] = {0,     1,     2,     kReserved, kReserved, kFree, kFree,
                                  kFree, kFree, kFree, kFree,     kFree,     kFree, kFree,
                                  kFree, kFree, kFree, kFree,     kFree,     kFree};
-
-// A console read that ended in the middle of a CR LF: the LF comes with the next read.
-bool lineFeedOwed[kHandleCount] = {};
-
-// The host descriptor of each handle opened on a disk file, -1 for every other: a read on one
-// neither waits for input nor comes from a terminal, so it needs no host call but the read itself.
-int diskFile[kHandleCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
-// Handles opened by name on a FIFO of this host: character devices to DOS.
-bool onNamedPipe[kHandleCount] = {};
-
-// What a handle opened by name is, known from its open (an open file's kind does not change), so
-// that GetDeviceInformation needs no host call for it; Unknown for the standard handles.
-enum class OpenedKind : std::uint8_t { Unknown, File, Device };
-OpenedKind openedKind[kHandleCount] = {};
-
-// The file of each handle opened by name, known from its open; inode 0 where it is not known (a
-// file made new, whose status is not asked for).
-dev_t fileDevice[kHandleCount] = {};
-ino_t fileInode[kHandleCount] = {};
-
-// Handles on disk files whose reads go the longer way, which first makes the late cut of a
-// created file that they might see (platform/posix/late_cut.h).
-bool readsDetoured[kHandleCount] = {};
 
 BreakHandler breakVector = nullptr;
 CriticalErrorHandler criticalErrorVector = nullptr;
@@ -163,7 +137,7 @@ void WaitForInput(int fd) {
   constexpr int kBreakLookMilliseconds = 50;
   pollfd wanted{fd, POLLIN, 0};
   for (;;) {
-    int ready = ::poll(&wanted, 1, kBreakLookMilliseconds);
+    int ready = hostCalls.poll(&wanted, 1, kBreakLookMilliseconds);
     if (ready > 0 || (ready < 0 && errno != EINTR)) return;
     CheckBreak();
   }
@@ -176,81 +150,14 @@ Handle FreeHandle() {
   return handle;
 }
 
-// Opens name on the host with flags, retrying after breaks; fd receives the descriptor.
-ErrorCode OpenOnHost(const char* name, int flags, int& fd, mode_t mode = 0666) {
-  for (;;) {
-    fd = hostCalls.open(name, flags, mode);
-    if (fd >= 0) return kNoError;
-    int verdict = JudgeHostError(errno, name, false);
-    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
-  }
-}
-
-// Status of an open descriptor; a failure is judged like any other.
-ErrorCode StatusOnHost(int fd, struct stat& status) {
-  for (;;) {
-    if (hostCalls.fstat(fd, &status) == 0) return kNoError;
-    int verdict = JudgeHostError(errno, nullptr, false);
-    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
-  }
-}
-
 // A file whose owner may not write it carries the read-only attribute, for every user.
 bool IsReadOnlyFile(const struct stat& status) {
   return S_ISREG(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
 }
 
 ErrorCode Refuse(int fd, ErrorCode error) {
-  hostCalls.close(fd);
+  CloseHostFile(fd);
   return error;
-}
-
-// Makes a noted late cut, a failure judged as a close's is; a cut that fails is forgotten.
-ErrorCode MakeCut(const LateCut& cut) {
-  for (;;) {
-    int error = MakeLateCut(cut);
-    if (error == 0) return kNoError;
-    int verdict = JudgeHostError(error, nullptr, true);
-    if (verdict != kRetry) {
-      ForgetLateCut(cut);
-      return static_cast<ErrorCode>(verdict);
-    }
-  }
-}
-
-// Makes the late cuts noted for the file of device and inode; the first failure is the answer.
-ErrorCode MakeCutsOfFile(dev_t device, ino_t inode) {
-  ErrorCode result = kNoError;
-  while (const LateCut* cut = LateCutOfFile(device, inode)) {
-    ErrorCode error = MakeCut(*cut);
-    if (result == kNoError) result = error;
-  }
-  return result;
-}
-
-// Makes the late cuts that handle might see: those of its file, every one when its file is not
-// known.
-ErrorCode MakeCutsSeenBy(Handle handle) {
-  if (fileInode[handle] != 0) return MakeCutsOfFile(fileDevice[handle], fileInode[handle]);
-  ErrorCode result = kNoError;
-  while (const LateCut* cut = FirstLateCut()) {
-    ErrorCode error = MakeCut(*cut);
-    if (result == kNoError) result = error;
-  }
-  return result;
-}
-
-// Sends the reads of every handle that might see the file of status the longer way, until the
-// file's late cut is made.
-void DetourReadsOf(const struct stat& status) {
-  for (int handle = 0; handle < kHandleCount; ++handle) {
-    if (diskFile[handle] < 0) continue;
-    if (fileInode[handle] == 0 ||
-        (fileDevice[handle] == status.st_dev && fileInode[handle] == status.st_ino)) {
-      diskFile[handle] = -1;
-      readsDetoured[handle] = true;
-    }
-  }
 }
 
 // Opens name on the host with flags and checks what it opened: a directory is refused, so is a
@@ -260,28 +167,23 @@ void DetourReadsOf(const struct stat& status) {
 ErrorCode OpenChecked(const char* name, int flags, Links links, int& fd, struct stat& status,
                       mode_t mode = 0666) {
   if (links == Links::Refuse) flags |= O_NOFOLLOW;
-  ErrorCode error = OpenOnHost(name, flags | O_NOCTTY | O_NONBLOCK, fd, mode);
-  if (error != kNoError) return error;
-  error = StatusOnHost(fd, status);
-  if (error != kNoError) return Refuse(fd, error);
+  for (;;) {
+    fd = OpenHostFile(name, flags | O_NOCTTY, mode, status);
+    if (fd >= 0) break;
+    int verdict = JudgeHostError(errno, name, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
   if (S_ISDIR(status.st_mode)) return Refuse(fd, kAccessDenied);
   if ((flags & O_ACCMODE) != O_RDONLY && IsReadOnlyFile(status)) return Refuse(fd, kAccessDenied);
   if (links == Links::Refuse && !S_ISREG(status.st_mode)) return Refuse(fd, kAccessDenied);
-  if (!S_ISREG(status.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // What the new handle reads is what the file holds after the late cuts of its creates.
-  if (FirstLateCut() != nullptr && S_ISREG(status.st_mode)) {
-    error = MakeCutsOfFile(status.st_dev, status.st_ino);
-    if (error != kNoError) return Refuse(fd, error);
-  }
   return kNoError;
 }
 
-// Under Links::Refuse, a file that is about to be written from its start: only with one link, and
-// then for its owner alone.
-ErrorCode MakePrivate(int fd, const struct stat& status) {
-  if (status.st_nlink != 1) return kAccessDenied;
-  if ((status.st_mode & 07777) == (S_IRUSR | S_IWUSR)) return kNoError;  // it is already
-  while (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+// Under Links::Refuse, a file of that many links that is about to be written from its start: only
+// with one link, and then for its owner alone.
+ErrorCode MakePrivate(int fd, nlink_t links) {
+  if (links != 1) return kAccessDenied;
+  while (MakeHostFilePrivate(fd) != 0) {
     int verdict = JudgeHostError(errno, nullptr, false);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
   }
@@ -297,15 +199,9 @@ void ReserveMissingStandardHandles() {
   }
 }
 
-// Enters fd, opened on a file of the given status, into the handle table.
-Handle TakeHandle(Handle handle, int fd, const struct stat& status) {
+// Enters fd into the handle table.
+Handle TakeHandle(Handle handle, int fd) {
   handleTable[handle] = fd;
-  diskFile[handle] = S_ISREG(status.st_mode) ? fd : -1;
-  onNamedPipe[handle] = S_ISFIFO(status.st_mode);
-  bool device = S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode);
-  openedKind[handle] = device ? OpenedKind::Device : OpenedKind::File;
-  fileDevice[handle] = status.st_dev;
-  fileInode[handle] = status.st_ino;
   return handle;
 }
 
@@ -339,7 +235,7 @@ WriteTransfer writing;
   for (;;) {
     int verdict = JudgeHostError(errno, nullptr, true);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
-    ssize_t got = hostCalls.read(transfer.fd, transfer.buffer, transfer.count);
+    ssize_t got = ReadHostFile(transfer.fd, transfer.buffer, transfer.count);
     if (got >= 0) {
       done = static_cast<std::uint32_t>(got);
       return kNoError;
@@ -356,14 +252,8 @@ WriteTransfer writing;
   done = 0;
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
-  if (readsDetoured[handle]) {
-    readsDetoured[handle] = false;
-    diskFile[handle] = fd;
-    ErrorCode error = MakeCutsSeenBy(handle);
-    if (error != kNoError) return error;
-  }
-  if (diskFile[handle] >= 0) {
-    ssize_t got = hostCalls.read(fd, buffer, count);
+  if (IsDiskHostFile(fd)) {
+    ssize_t got = ReadHostFile(fd, buffer, count);
     if (got < 0) {
       reading = {fd, buffer, count};
       return ReadAgain(done);
@@ -372,15 +262,16 @@ WriteTransfer writing;
     return kNoError;
   }
   char* bytes = static_cast<char*>(buffer);
-  if (lineFeedOwed[handle] && count > 0) {
-    lineFeedOwed[handle] = false;
+  HostFile* file = HostFileOf(fd);
+  if (file != nullptr && file->lineFeedOwed && count > 0) {
+    file->lineFeedOwed = false;
     bytes[0] = '\n';
     done = 1;
     return kNoError;
   }
   for (;;) {
     WaitForInput(fd);
-    ssize_t got = hostCalls.read(fd, buffer, count);
+    ssize_t got = ReadHostFile(fd, buffer, count);
     if (got >= 0) {
       done = static_cast<std::uint16_t>(got);
       break;
@@ -388,12 +279,12 @@ WriteTransfer writing;
     int verdict = JudgeHostError(errno, nullptr, true);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
   }
-  if (done > 0 && bytes[done - 1] == '\n' && isatty(fd)) {
+  if (done > 0 && bytes[done - 1] == '\n' && hostCalls.isatty(fd)) {
     bytes[done - 1] = '\r';
     if (done < count) {
       bytes[done++] = '\n';
-    } else {
-      lineFeedOwed[handle] = true;
+    } else if (file != nullptr) {
+      file->lineFeedOwed = true;
     }
   }
   return kNoError;
@@ -417,7 +308,7 @@ WriteTransfer writing;
       if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
     }
     if (done == transfer.count) return kNoError;
-    put = hostCalls.write(transfer.fd, bytes + done, transfer.count - done);
+    put = WriteHostFile(transfer.fd, bytes + done, transfer.count - done);
   }
 }
 
@@ -429,7 +320,7 @@ WriteTransfer writing;
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
   if (count == 0) return kNoError;
-  ssize_t put = hostCalls.write(fd, buffer, count);
+  ssize_t put = WriteHostFile(fd, buffer, count);
   writing = {fd, buffer, count, put};
   return WriteRest(done);
 }
@@ -459,7 +350,7 @@ ErrorCode OpenFile(const char* name, std::uint8_t accessMode, Handle& handle, Li
   struct stat status;
   ErrorCode error = OpenChecked(name, flags, links, fd, status);
   if (error != kNoError) return error;
-  handle = TakeHandle(free, fd, status);
+  handle = TakeHandle(free, fd);
   return kNoError;
 }
 
@@ -475,19 +366,14 @@ ErrorCode CreateFile(const char* name, std::uint16_t /*attributes*/, Handle& han
   bool own = links == Links::Refuse;
   ErrorCode error = OpenChecked(name, O_RDWR | O_CREAT, links, fd, status, own ? 0600 : 0666);
   if (error != kNoError) return error;
-  if (own && (error = MakePrivate(fd, status)) != kNoError) return Refuse(fd, error);
-  // A file that is empty (one just created, above all) needs no emptying; any other is emptied
-  // late, cut where the writing of the handle ends (platform/posix/late_cut.h).
-  bool cutLate = false;
-  if (S_ISREG(status.st_mode) && status.st_size != 0) {
-    cutLate = NoteLateCut(fd, status.st_size, status.st_dev, status.st_ino);
-    while (!cutLate && hostCalls.ftruncate(fd, 0) != 0) {
-      int verdict = JudgeHostError(errno, nullptr, false);
-      if (verdict != kRetry) return Refuse(fd, static_cast<ErrorCode>(verdict));
-    }
+  if (own && (error = MakePrivate(fd, status.st_nlink)) != kNoError) return Refuse(fd, error);
+  // A device or a FIFO takes the new text as it comes; a disk file is emptied (late: where the
+  // writing of the handle ends, platform/posix/file_table.h).
+  while (S_ISREG(status.st_mode) && EmptyHostFile(fd) != 0) {
+    int verdict = JudgeHostError(errno, nullptr, false);
+    if (verdict != kRetry) return Refuse(fd, static_cast<ErrorCode>(verdict));
   }
-  handle = TakeHandle(free, fd, status);
-  if (cutLate) DetourReadsOf(status);
+  handle = TakeHandle(free, fd);
   return kNoError;
 }
 
@@ -502,28 +388,26 @@ ErrorCode CreateNewFile(const char* name, std::uint16_t /*attributes*/, Handle& 
   bool own = links == Links::Refuse;
   int fd = -1;
   for (;;) {
-    fd = hostCalls.open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, own ? 0600 : 0666);
+    fd = CreateNewHostFile(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, own ? 0600 : 0666);
     if (fd >= 0) break;
     if (errno == EEXIST) return kFileExists;
     int verdict = JudgeHostError(errno, name, false);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
   }
-  struct stat status {};
-  status.st_mode = S_IFREG | (CreatedKeepsOwnersBits() ? S_IRUSR | S_IWUSR : 0);
-  status.st_nlink = 1;
   ErrorCode error = kNoError;
-  if (own && (error = MakePrivate(fd, status)) != kNoError) return Refuse(fd, error);
-  handle = TakeHandle(free, fd, status);
+  if (own && (error = MakePrivate(fd, 1)) != kNoError) return Refuse(fd, error);
+  handle = TakeHandle(free, fd);
   return kNoError;
 }
 
 ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint32_t& done) {
   // A disk file needs no host call but the read itself; the rest goes the longer way.
+  // A pending break (-1) makes the descriptor negative, as a handle that is not open has one.
   std::size_t index = handle;
-  int fd = index < kHandleCount ? diskFile[index] : -1;
-  if ((fd | breakPending) < 0) return ReadOther(handle, buffer, count, done);
+  int fd = (index < kHandleCount ? handleTable[index] : -1) | breakPending;
+  if (!ReadsDirectly(fd)) return ReadOther(handle, buffer, count, done);
   reading = {fd, buffer, count};
-  ssize_t got = hostCalls.read(fd, buffer, count);
+  ssize_t got = ReadDirectly(fd, buffer, count);
   if (got < 0) return ReadAgain(done);
   done = static_cast<std::uint32_t>(got);
   return kNoError;
@@ -538,7 +422,7 @@ ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std:
   writing.fd = fd;
   writing.buffer = buffer;
   writing.count = count;
-  ssize_t put = hostCalls.write(fd, buffer, count);
+  ssize_t put = WriteHostFile(fd, buffer, count);
   if (put != writing.count) {
     writing.put = put;
     return WriteRest(done);
@@ -551,20 +435,10 @@ ErrorCode CloseFile(Handle handle) {
   CheckBreak();
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
-  const LateCut* cut = LateCutOf(fd);
-  ErrorCode cutError = cut != nullptr ? MakeCut(*cut) : kNoError;
   handleTable[handle] = kFree;
-  lineFeedOwed[handle] = false;
-  onNamedPipe[handle] = false;
-  diskFile[handle] = -1;
-  openedKind[handle] = OpenedKind::Unknown;
-  fileDevice[handle] = 0;
-  fileInode[handle] = 0;
-  readsDetoured[handle] = false;
   // The descriptor is gone whatever close answers; an interruption only lets a break in.
-  if (hostCalls.close(fd) == 0) return cutError;
+  if (CloseHostFile(fd) == 0) return kNoError;
   int verdict = JudgeHostError(errno, nullptr, true);
-  if (cutError != kNoError) return cutError;
   return verdict == kRetry ? kNoError : static_cast<ErrorCode>(verdict);
 }
 
@@ -572,7 +446,7 @@ ErrorCode DeleteFile(const char* name) {
   CheckBreak();
   if (std::strlen(name) > kNameLimit) return kPathNotFound;
   struct stat status;
-  if (::lstat(name, &status) == 0 && (S_ISDIR(status.st_mode) || IsReadOnlyFile(status))) {
+  if (hostCalls.lstat(name, &status) == 0 && (S_ISDIR(status.st_mode) || IsReadOnlyFile(status))) {
     return kAccessDenied;
   }
   for (;;) {
@@ -611,7 +485,7 @@ ErrorCode OpenOrCreateFile(const char* name, std::uint8_t mode, std::uint16_t /*
     taken = 0;
     return error;
   }
-  handle = TakeHandle(free, fd, status);
+  handle = TakeHandle(free, fd);
   return kNoError;
 }
 
@@ -663,16 +537,16 @@ ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
   CheckBreak();
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
-  if (openedKind[handle] != OpenedKind::Unknown) {
-    information = openedKind[handle] == OpenedKind::Device ? kDeviceIsCharacter : 0;
-    return kNoError;
+  FileKind kind = FileKind::Unknown;
+  while (KindOfHostFile(fd, kind) != 0) {
+    int verdict = JudgeHostError(errno, nullptr, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
   }
-  struct stat status;
-  ErrorCode error = StatusOnHost(fd, status);
-  if (error != kNoError) return error;
   // A pipe or a socket of a redirection is no device: DOS's redirections go to files. A FIFO
   // opened by name is, as DOS has no named pipes.
-  bool device = S_ISCHR(status.st_mode) || (onNamedPipe[handle] && S_ISFIFO(status.st_mode));
+  const HostFile* file = HostFileOf(fd);
+  bool openedByName = file != nullptr && file->kind != FileKind::Unknown;
+  bool device = kind == FileKind::Device || (openedByName && kind == FileKind::Fifo);
   information = device ? kDeviceIsCharacter : 0;
   return kNoError;
 }
@@ -681,11 +555,11 @@ ErrorCode GetFileDateTime(Handle handle, std::uint16_t& time, std::uint16_t& dat
   CheckBreak();
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
-  ErrorCode error = MakeCutsSeenBy(handle);
-  if (error != kNoError) return error;
   struct stat status;
-  error = StatusOnHost(fd, status);
-  if (error != kNoError) return error;
+  while (StatusOfHostFile(fd, status) != 0) {
+    int verdict = JudgeHostError(errno, nullptr, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
   FatDateTime packed = FatFromHostTime(status.st_mtime);
   time = packed.time;
   date = packed.date;
@@ -696,15 +570,12 @@ ErrorCode SetFileDateTime(Handle handle, std::uint16_t time, std::uint16_t date)
   CheckBreak();
   int fd = HostDescriptor(handle);
   if (fd < 0) return kInvalidHandle;
-  // A cut made after the time is set would set it again.
-  ErrorCode error = MakeCutsSeenBy(handle);
-  if (error != kNoError) return error;
   std::time_t seconds = 0;
   if (!HostTimeFromFat({date, time}, seconds)) return kInvalidData;
   struct timespec times[2] = {};
   times[0].tv_nsec = UTIME_OMIT;  // the last access stays as it is
   times[1].tv_sec = seconds;
-  while (hostCalls.futimens(fd, times) != 0) {
+  while (SetHostFileTimes(fd, times) != 0) {
     int verdict = JudgeHostError(errno, nullptr, true);
     if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
   }
@@ -716,14 +587,13 @@ void DirectConsoleOutput(char character) {
   if (static_cast<unsigned char>(character) == 0xFF) return;
   int fd = HostDescriptor(kStandardOutput);
   if (fd < 0) return;
-  while (hostCalls.write(fd, &character, 1) < 0 && errno == EINTR) {
+  while (WriteHostFile(fd, &character, 1) < 0 && errno == EINTR) {
     CheckBreak();
   }
 }
 
 void Terminate(std::uint8_t returnCode) {
   // The system closes the program's files: the late cuts are made.
-  MakeEveryLateCut();
   EndHostProcess(returnCode);
 }
 
@@ -802,7 +672,7 @@ ErrorCode CanonicalName(const char* name, char (&canonical)[kCanonicalNameSize])
   // identity, device and file number, written as a network name. Any other name is made whole.
   struct stat status;
   int length = 0;
-  if (::stat(name, &status) == 0) {
+  if (hostCalls.stat(name, &status) == 0) {
     length = std::snprintf(canonical, sizeof canonical, "\\\\FILE\\%jX\\%jX",
                            static_cast<std::uintmax_t>(status.st_dev),
                            static_cast<std::uintmax_t>(status.st_ino));
@@ -810,7 +680,7 @@ ErrorCode CanonicalName(const char* name, char (&canonical)[kCanonicalNameSize])
     length = std::snprintf(canonical, sizeof canonical, "%s", name);
   } else {
     char directory[kCanonicalNameSize];
-    if (::getcwd(directory, sizeof directory) == nullptr) return kPathNotFound;
+    if (hostCalls.getcwd(directory, sizeof directory) == nullptr) return kPathNotFound;
     length = std::snprintf(canonical, sizeof canonical, "%s/%s", directory, name);
   }
   return length > 0 && static_cast<std::size_t>(length) < sizeof canonical ? kNoError

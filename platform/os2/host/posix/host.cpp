@@ -2,7 +2,9 @@
 // handle is the descriptor's number), POSIX errors as the system's codes, console line ends from
 // a terminal, handle kinds, file information, locks, memory, the fault signals as processor
 // exceptions, the image start, the exit and the loader's start of the process. Supplies every host
-// call of host.h but HandOnException. Every call that a test may make fail goes through hostCalls.
+// call of host.h but HandOnException. Calls on open files go through the table of open files
+// (platform/posix/file_table.h), every other call of the host's files, folders and exit through
+// hostCalls.
 #include "platform/os2/host/host.h"
 
 #include <fcntl.h>
@@ -19,12 +21,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/posix/created_mode.h"
 #include "platform/posix/fat_time.h"
+#include "platform/posix/file_table.h"
 #include "platform/posix/full_disk.h"
 #include "platform/posix/host_calls.h"
 #include "platform/posix/image.h"
-#include "platform/posix/late_cut.h"
 #include "platform/posix/parent_directory.h"
 #include "platform/posix/process_start.h"
 
@@ -79,118 +80,14 @@ int OpenFlags(const OpenRequest& request) {
 // open is kept reserved (its descriptor held), and refuses every call as an invalid handle.
 bool standardHandleMissing[3] = {false, false, false};
 
-// What an open learnt of the file of each handle it gave, among the first kNotedHandles: an open
-// file's kind and identity do not change, so the calls that ask for them need no host call. A
-// read on a disk file cannot come from a terminal, so it needs no host call but the read itself.
-constexpr int kNotedHandles = 256;
-// The flags come first, where they take the least room.
-struct NotedFile {
-  bool diskFile;
-  bool kindKnown;
-  bool identityKnown;  // device and inode
-  bool ownersAlone;    // known to be readable and writable by its owner alone
-  bool sizeKnown;      // size: at its open, where the open asked for its status
-  // Its reads go the longer way, which first makes the late cut of a replaced file that they
-  // might see (platform/posix/late_cut.h).
-  bool readsDetoured;
-  ULONG kind;  // kHandleTypeFile, kHandleTypeDevice or kHandleTypePipe
-  dev_t device;
-  ino_t inode;
-  off_t size;
-};
-NotedFile noted[kNotedHandles] = {};
-
-ULONG KindOf(mode_t mode) {
-  if (S_ISCHR(mode)) return kHandleTypeDevice;
-  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return kHandleTypePipe;
-  return kHandleTypeFile;
-}
-
-// Notes a handle that an open gave: with the file's status when the open asked for it.
-void NoteOpened(int fd, bool diskFile, const struct stat* status) {
-  if (fd >= kNotedHandles) return;
-  NotedFile& file = noted[fd];
-  file = {};
-  file.diskFile = diskFile;
-  file.kindKnown = diskFile || status != nullptr;
-  file.kind = status != nullptr ? KindOf(status->st_mode) : kHandleTypeFile;
-  if (status != nullptr) {
-    file.identityKnown = true;
-    file.device = status->st_dev;
-    file.inode = status->st_ino;
-    file.ownersAlone = (status->st_mode & 07777) == (S_IRUSR | S_IWUSR);
-    file.sizeKnown = true;
-    file.size = status->st_size;
-  }
-}
-
-void ForgetNoted(int fd) {
-  if (fd < kNotedHandles) noted[fd] = {};
-}
-
-const NotedFile* NotedOf(int fd) { return fd >= 0 && fd < kNotedHandles ? &noted[fd] : nullptr; }
-
-bool MayBeTerminal(int fd) { return fd >= kNotedHandles || !noted[fd].diskFile; }
-
-// Makes a noted late cut; a cut that fails is forgotten.
-APIRET MakeCut(const LateCut& cut) {
-  int error = MakeLateCut(cut);
-  while (error == EINTR) error = MakeLateCut(cut);
-  if (error == 0) return kNoError;
-  ForgetLateCut(cut);
-  return ErrorCode(error);
-}
-
-// Makes the late cuts noted for the file of device and inode; the first failure is the answer.
-APIRET MakeCutsOfFile(dev_t device, ino_t inode) {
-  APIRET result = kNoError;
-  while (const LateCut* cut = LateCutOfFile(device, inode)) {
-    APIRET code = MakeCut(*cut);
-    if (result == kNoError) result = code;
-  }
-  return result;
-}
-
-// The identity of the file of a handle: known from its open, or asked for once and then kept (an
-// open file's identity does not change).
-bool IdentityOf(int fd, dev_t& device, ino_t& inode) {
-  NotedFile* known = fd >= 0 && fd < kNotedHandles ? &noted[fd] : nullptr;
-  if (known == nullptr || !known->identityKnown) {
-    struct stat status {};
-    if (hostCalls.fstat(fd, &status) != 0) return false;
-    if (known != nullptr) {
-      known->identityKnown = true;
-      known->device = status.st_dev;
-      known->inode = status.st_ino;
-      known->ownersAlone = (status.st_mode & 07777) == (S_IRUSR | S_IWUSR);
-    }
-    device = status.st_dev;
-    inode = status.st_ino;
-    return true;
-  }
-  device = known->device;
-  inode = known->inode;
-  return true;
-}
-
-// Makes the late cuts that fd might see: those of its file.
-APIRET MakeCutsSeenBy(int fd) {
-  if (FirstLateCut() == nullptr) return kNoError;
-  dev_t device = 0;
-  ino_t inode = 0;
-  if (!IdentityOf(fd, device, inode)) return ErrorCode(errno);
-  return MakeCutsOfFile(device, inode);
-}
-
-// Sends the reads of every handle that might see the file of device and inode the longer way,
-// until the file's late cut is made.
-void DetourReadsOf(dev_t device, ino_t inode) {
-  for (NotedFile& file : noted) {
-    if (!file.diskFile) continue;
-    if (!file.identityKnown || (file.device == device && file.inode == inode)) {
-      file.diskFile = false;
-      file.readsDetoured = true;
-    }
+ULONG HandleTypeOf(FileKind kind) {
+  switch (kind) {
+    case FileKind::Device:
+      return kHandleTypeDevice;
+    case FileKind::Fifo:
+      return kHandleTypePipe;
+    default:
+      return kHandleTypeFile;
   }
 }
 
@@ -203,31 +100,15 @@ bool Usable(HFILE file) {
 
 APIRET OpenExisting(const char* fileName, const OpenRequest& request, HFILE& file,
                     OpenedFile& opened) {
-  int fd = hostCalls.open(fileName, OpenFlags(request) | O_NONBLOCK, 0);
-  if (fd < 0) return OpenErrorCode(errno, fileName);
   struct stat status {};
-  if (hostCalls.fstat(fd, &status) != 0) {
-    APIRET code = ErrorCode(errno);
-    hostCalls.close(fd);
-    return code;
-  }
+  int fd = OpenHostFile(fileName, OpenFlags(request), 0, status);
+  if (fd < 0) return OpenErrorCode(errno, fileName);
   opened.directory = S_ISDIR(status.st_mode);
   // A file without its owner's write permission is read-only for every user, root included.
   opened.readOnly = (status.st_mode & S_IWUSR) == 0;
   opened.link = false;  // O_NOFOLLOW has refused a link already
   opened.special = !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
   opened.links = static_cast<ULONG>(status.st_nlink);
-  // Only the open waits for no FIFO's other end: reads and writes wait as before.
-  if (!S_ISREG(status.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  // What the new handle reads is what the file holds after the late cuts of its replacements.
-  if (FirstLateCut() != nullptr && S_ISREG(status.st_mode)) {
-    APIRET code = MakeCutsOfFile(status.st_dev, status.st_ino);
-    if (code != kNoError) {
-      hostCalls.close(fd);
-      return code;
-    }
-  }
-  NoteOpened(fd, S_ISREG(status.st_mode), &status);
   file = static_cast<HFILE>(fd);
   return kNoError;
 }
@@ -237,17 +118,15 @@ APIRET CreateNew(const char* fileName, const OpenRequest& request, ULONG attribu
   mode_t mode = (attribute & kFileReadOnly) != 0 ? 0444
                 : request.links == Links::Refuse ? 0600
                                                  : 0666;
-  int fd = hostCalls.open(fileName, OpenFlags(request) | O_CREAT | O_EXCL, mode);
+  int fd = CreateNewHostFile(fileName, OpenFlags(request) | O_CREAT | O_EXCL, mode);
   if (fd < 0) return OpenErrorCode(errno, fileName);
-  NoteOpened(fd, true, nullptr);
-  if (fd < kNotedHandles) noted[fd].ownersAlone = mode == 0600 && CreatedKeepsOwnersBits();
   file = static_cast<HFILE>(fd);
   return kNoError;
 }
 
 APIRET Examine(const char* fileName, OpenedFile& found) {
   struct stat status {};
-  if (lstat(fileName, &status) != 0) return OpenErrorCode(errno, fileName);
+  if (hostCalls.lstat(fileName, &status) != 0) return OpenErrorCode(errno, fileName);
   found.directory = S_ISDIR(status.st_mode);
   found.readOnly = !S_ISLNK(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
   found.link = S_ISLNK(status.st_mode);
@@ -262,10 +141,7 @@ APIRET Remove(const char* fileName) {
 }
 
 APIRET MakePrivate(HFILE file) {
-  int fd = static_cast<int>(file);
-  if (fd < kNotedHandles && noted[fd].ownersAlone) return kNoError;
-  if (fchmod(fd, S_IRUSR | S_IWUSR) != 0) return ErrorCode(errno);
-  if (fd < kNotedHandles) noted[fd].ownersAlone = true;
+  if (MakeHostFilePrivate(static_cast<int>(file)) != 0) return ErrorCode(errno);
   return kNoError;
 }
 
@@ -299,34 +175,18 @@ APIRET Unlock(HFILE file, ULONG /*offset*/, ULONG /*range*/) {
 }
 
 APIRET SetSize(HFILE file, ULONG size) {
-  APIRET code = MakeCutsSeenBy(static_cast<int>(file));
-  if (code != kNoError) return code;
-  if (hostCalls.ftruncate(static_cast<int>(file), size) != 0) return ErrorCode(errno);
+  if (SetHostFileSize(static_cast<int>(file), size) != 0) return ErrorCode(errno);
   return kNoError;
 }
 
 APIRET Empty(HFILE file) {
-  // A disk file whose size its open asked for is cut late, where a cut can still be noted; an
-  // empty one needs nothing.
-  int fd = static_cast<int>(file);
-  const NotedFile* known = NotedOf(fd);
-  if (known != nullptr && known->diskFile && known->sizeKnown) {
-    if (known->size == 0) return kNoError;
-    if (NoteLateCut(fd, known->size, known->device, known->inode)) {
-      DetourReadsOf(known->device, known->inode);
-      return kNoError;
-    }
-  }
-  return SetSize(file, 0);
+  if (EmptyHostFile(static_cast<int>(file)) != 0) return ErrorCode(errno);
+  return kNoError;
 }
 
 APIRET Close(HFILE file) {
-  int fd = static_cast<int>(file);
-  const LateCut* cut = LateCutOf(fd);
-  APIRET cutCode = cut != nullptr ? MakeCut(*cut) : kNoError;
-  ForgetNoted(fd);
-  bool closed = hostCalls.close(fd) == 0 || errno == EINTR;
-  if (cutCode != kNoError || closed) return cutCode;
+  // The descriptor is gone whatever the host's close answers; an interrupted one is closed.
+  if (CloseHostFile(static_cast<int>(file)) == 0 || errno == EINTR) return kNoError;
   return ErrorCode(errno);
 }
 
@@ -360,7 +220,7 @@ ULONG WithConsoleLineEnds(char* bytes, ULONG count, ULONG room, int fd) {
 // a terminal's typed line gets CR LF line ends.
 [[gnu::noinline]] APIRET ReadAny(int fd, void* buffer, ULONG count, ULONG& actual) {
   char* bytes = static_cast<char*>(buffer);
-  bool terminal = MayBeTerminal(fd) && isatty(fd) == 1;
+  bool terminal = !IsDiskHostFile(fd) && hostCalls.isatty(fd) == 1;
   if (terminal && lineFeedWaitsFor == fd && count > 0) {
     lineFeedWaitsFor = -1;
     bytes[0] = '\n';
@@ -371,7 +231,7 @@ ULONG WithConsoleLineEnds(char* bytes, ULONG count, ULONG room, int fd) {
   ULONG wanted = terminal && count > 1 ? count / 2 : count;
   ssize_t got = 0;
   do {
-    got = hostCalls.read(fd, buffer, wanted);
+    got = ReadHostFile(fd, buffer, wanted);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return ErrorCode(errno);
   ULONG done = static_cast<ULONG>(got);
@@ -408,12 +268,6 @@ WriteTransfer writing;
 [[gnu::noinline]] APIRET ReadOther(HFILE file, void* buffer, ULONG count, ULONG& actual) {
   actual = 0;
   if (!Usable(file)) return kErrorInvalidHandle;
-  if (file < kNotedHandles && noted[file].readsDetoured) {
-    noted[file].readsDetoured = false;
-    noted[file].diskFile = true;
-    APIRET code = MakeCutsSeenBy(static_cast<int>(file));
-    if (code != kNoError) return code;
-  }
   return ReadAny(static_cast<int>(file), buffer, count, actual);
 }
 
@@ -431,18 +285,19 @@ WriteTransfer writing;
       put += static_cast<ULONG>(taken);
       if (taken == 0 || put == transfer.count) return kNoError;
     }
-    taken = hostCalls.write(transfer.fd, bytes + put, transfer.count - put);
+    taken = WriteHostFile(transfer.fd, bytes + put, transfer.count - put);
   }
 }
 
 }  // namespace
 
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
-  // A disk file needs no host call but the read itself (a noted disk file is a usable handle);
-  // every other handle goes the longer way.
-  if (file >= kNotedHandles || !noted[file].diskFile) return ReadOther(file, buffer, count, actual);
-  reading = {static_cast<int>(file), buffer, count};
-  ssize_t got = hostCalls.read(static_cast<int>(file), buffer, count);
+  // A disk file needs no host call but the read itself (a disk file of the table is a usable
+  // handle); every other handle goes the longer way.
+  int fd = static_cast<int>(file);
+  if (!ReadsDirectly(fd)) return ReadOther(file, buffer, count, actual);
+  reading = {fd, buffer, count};
+  ssize_t got = ReadDirectly(fd, buffer, count);
   if (got < 0) return ReadAgain(actual);
   actual = static_cast<ULONG>(got);
   return kNoError;
@@ -455,21 +310,16 @@ APIRET Write(HFILE file, const void* bytes, ULONG count, ULONG& put) {
   }
   // A write that the host takes whole in one call is the common case.
   writing = {static_cast<int>(file), bytes, count};
-  ssize_t taken = hostCalls.write(static_cast<int>(file), bytes, count);
+  ssize_t taken = WriteHostFile(static_cast<int>(file), bytes, count);
   if (taken != writing.count) return WriteRest(taken, put);
   put = static_cast<ULONG>(taken);
   return kNoError;
 }
 
 APIRET HandleType(HFILE file, ULONG& type) {
-  const NotedFile* known = NotedOf(static_cast<int>(file));
-  if (known != nullptr && known->kindKnown) {
-    type = known->kind;
-    return kNoError;
-  }
-  struct stat status {};
-  if (hostCalls.fstat(static_cast<int>(file), &status) != 0) return ErrorCode(errno);
-  type = KindOf(status.st_mode);
+  FileKind kind = FileKind::Unknown;
+  if (KindOfHostFile(static_cast<int>(file), kind) != 0) return ErrorCode(errno);
+  type = HandleTypeOf(kind);
   return kNoError;
 }
 
@@ -495,10 +345,8 @@ bool HostTimeOf(const PackedTime* packed, struct timespec& host) {
 }  // namespace
 
 APIRET QueryInformation(HFILE file, FileInformation& information) {
-  APIRET code = MakeCutsSeenBy(static_cast<int>(file));
-  if (code != kNoError) return code;
   struct stat status {};
-  if (hostCalls.fstat(static_cast<int>(file), &status) != 0) return ErrorCode(errno);
+  if (StatusOfHostFile(static_cast<int>(file), status) != 0) return ErrorCode(errno);
   // POSIX keeps no creation time: the creation pair stays 0.
   information.lastAccess = PackedOf(status.st_atime);
   information.lastWrite = PackedOf(status.st_mtime);
@@ -517,10 +365,7 @@ APIRET SetTimes(HFILE file, const PackedTime* lastAccess, const PackedTime* last
   if (!HostTimeOf(lastAccess, times[0]) || !HostTimeOf(lastWrite, times[1])) {
     return kErrorInvalidParameter;
   }
-  // A cut made after the times are set would set the last write again.
-  APIRET code = MakeCutsSeenBy(static_cast<int>(file));
-  if (code != kNoError) return code;
-  if (hostCalls.futimens(static_cast<int>(file), times) != 0) return ErrorCode(errno);
+  if (SetHostFileTimes(static_cast<int>(file), times) != 0) return ErrorCode(errno);
   return kNoError;
 }
 
@@ -529,8 +374,8 @@ bool SameFile(HFILE first, HFILE second) {
   dev_t otherDevice = 0;
   ino_t oneInode = 0;
   ino_t otherInode = 0;
-  return IdentityOf(static_cast<int>(first), oneDevice, oneInode) &&
-         IdentityOf(static_cast<int>(second), otherDevice, otherInode) &&
+  return IdentityOfHostFile(static_cast<int>(first), oneDevice, oneInode) == 0 &&
+         IdentityOfHostFile(static_cast<int>(second), otherDevice, otherInode) == 0 &&
          oneDevice == otherDevice && oneInode == otherInode;
 }
 
@@ -719,7 +564,6 @@ std::uintptr_t ImageStart() {
 
 void Exit(ULONG result) {
   // The system closes the process's files: the late cuts are made.
-  MakeEveryLateCut();
   EndHostProcess(static_cast<int>(result));
 }
 
