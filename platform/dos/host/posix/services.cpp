@@ -593,7 +593,7 @@ void DirectConsoleOutput(char character) {
 }
 
 void Terminate(std::uint8_t returnCode) {
-  // The system closes the program's files: the late cuts are made.
+  // The system closes the program's files: the pending cuts are made.
   EndHostProcess(returnCode);
 }
 
@@ -625,12 +625,12 @@ void HoldHostEnds(bool held) {
     return;
   }
   // One that came ends the process with its default action once it is let through, as the
-  // system's end: the late cuts are made first.
+  // system's end: the pending cuts are made first.
   sigset_t waiting;
   sigemptyset(&waiting);
   if (sigpending(&waiting) == 0 &&
       (sigismember(&waiting, SIGTERM) == 1 || sigismember(&waiting, SIGHUP) == 1)) {
-    MakeEveryLateCut();
+    MakeEveryPendingCut();
   }
   sigprocmask(SIG_UNBLOCK, &ends, nullptr);
 }

@@ -546,8 +546,8 @@ void TakeBreaks() {
 
 void EndByBreak(ULONG signalNumber) {
   int signal = signalNumber <= kXcptSignalBreak ? heldSignal[signalNumber] : 0;
-  // The system closes the process's files: the late cuts are made.
-  MakeEveryLateCut();
+  // The system closes the process's files: the pending cuts are made.
+  MakeEveryPendingCut();
   EndBySignal(signal != 0 ? signal : SIGINT);
 }
 
@@ -563,7 +563,7 @@ std::uintptr_t ImageStart() {
 }
 
 void Exit(ULONG result) {
-  // The system closes the process's files: the late cuts are made.
+  // The system closes the process's files: the pending cuts are made.
   EndHostProcess(static_cast<int>(result));
 }
 
