@@ -188,6 +188,15 @@ const std::vector<ProgramCase>& Cases() {
            Edited("WERKZEUG.INI", kWerkzeugIniAfter,
                   {{"AUTOEXEC.BAT", kAutoexecAfter},
                    {"CONFIG.SYS", kConfigSys + "REM My Tools\r\nSET TALVEK=C:\\TALVEK\r\n"}})},
+      {.name = "pattern without the segments is refused with -s",
+       .run = {.arguments = {"-s", "ADD", "D:", "My_Tools"},
+               .files = Folder(Joined(
+                   ExampleWith(5, "FILE CONFIG.SYS FILES=30 REM [TITLE]\\NSET TALVEK=[TOOLDIR]")))},
+       .expect = {.out = Announce({"AUTOEXEC.BAT", "CONFIG.SYS"}) + message::kUnmatched +
+                         "CONFIG.SYS" + message::kUnmatchedPattern + "FILES=30\r\n",
+                  .exitCode = 1},
+       .changes = {{"AUTOEXEC.BAT", kAutoexecAfter},
+                   {kTemporaryFile, kConfigSys + "REM My Tools\r\nSET TALVEK=C:\\TALVEK\r\n"}}},
       {.name = "path with a backslash and T in a template",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = Folder(
