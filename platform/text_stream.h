@@ -42,9 +42,10 @@ extern TextStream standardOutput;
 // Opens an existing file for reading; an empty name is standard input.
 void OpenText(TextStream& stream, const char* name, LinkRule links = LinkRule::Follow);
 // Opens a target file as OpenText does, for the rule of a target's lines: a UTF-8 byte-order mark
-// (EF BB BF) at the start of its text is no part of its first line, nor a line of its own. The
-// line readers take it before the first line (TakeByteOrderMark); CopyLinesUntil copies it before
-// that line, so it stays where it was.
+// (EF BB BF) at the start of its text is no part of its first line, nor a line of its own. Every
+// reading (AtEnd, ReadLine, TakeLineRun, CopyLinesUntil) starts behind it; CopyLinesUntil copies
+// it in front of the first line, so it stays where it was; TakeByteOrderMark tells another writer
+// of the text.
 void OpenTarget(TextStream& stream, const char* name);
 // Creates or truncates a file for writing; an empty name is standard output.
 // With LinkRule::Refuse, in both, a name that is a symbolic link is refused (access denied).
