@@ -2,8 +2,8 @@
 // shows and leaves, byte for byte, as the README's and the manual page's "When something goes
 // wrong" quote it. A missing or misnamed configuration, LF line ends, the switch with a blank,
 // answers and values that are not what they seem, lines skipped without a word, a pattern that
-// matches nothing, an end-of-text escape in a template, a folder that cannot be written, and a
-// copy-back that fails.
+// matches nothing (and with -s, refused), an end-of-text escape in a template, a folder that
+// cannot be written, and a copy-back that fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
