@@ -11,6 +11,7 @@ set(TALVEK_CORE_SOURCES
   config/config_reader.cpp
   driver/command_line.cpp
   edit/edit_pass.cpp
+  edit/target_checks.cpp
   edit/line_match.cpp
   edit/line_template.cpp
   edit/copy_back.cpp

@@ -21,6 +21,7 @@ constexpr char kCommandWord[] = "ADD";
 // The switches that change the edit pass, each a parameter of its own before the command word.
 constexpr char kDryRunSwitch[] = "-n";
 constexpr char kOnlyIfMissingSwitch[] = "-u";
+constexpr char kUnmatchedIsErrorSwitch[] = "-s";
 
 // The first parameters that ask for the help screen or the version.
 constexpr const char* kHelpRequests[] = {"-?", "/?", "-h", "--help"};
@@ -62,6 +63,7 @@ void ParseCommandLine() {
     if (text[0] != '-') break;
     if (SameTextIgnoringCase(text, kDryRunSwitch)) editOptions.dryRun = true;
     if (SameTextIgnoringCase(text, kOnlyIfMissingSwitch)) editOptions.addOnlyIfMissing = true;
+    if (SameTextIgnoringCase(text, kUnmatchedIsErrorSwitch)) editOptions.unmatchedIsError = true;
     ++index;
   }
 

@@ -10,6 +10,7 @@
 #include "edit/edit_pass.h"
 #include "edit/line_match.h"
 #include "edit/line_template.h"
+#include "edit/target_checks.h"
 #include "platform/heap.h"
 #include "platform/io_failure.h"
 #include "platform/messages.h"
@@ -125,7 +126,7 @@ void EnterPiece(VirtualTarget& target) {
 }
 
 void OpenVirtual(VirtualTarget& target, const char* source, const Piece* pieces, long count) {
-  OpenText(target.stream, source);
+  OpenTarget(target.stream, source);
   CheckIo();
   target.pieces = pieces;
   target.pieceCount = count;
@@ -211,6 +212,10 @@ void ReadVirtualLine(VirtualTarget& target, LineUse& use) {
   use.kept = 0;
   --target.left;
   if (target.pieces[target.current].edit < 0) {
+    // The target's byte-order mark is shown where it stands, before its first line.
+    if (TakeByteOrderMark(target.stream) && use.output != nullptr) {
+      WriteText(*use.output, kByteOrderMark);
+    }
     const unsigned char* run = nullptr;
     for (std::size_t count; (count = TakeLineRun(target.stream, run)) != 0;) {
       Take(use, reinterpret_cast<const char*>(run), count);
@@ -231,9 +236,10 @@ void ReadVirtualLine(VirtualTarget& target, LineUse& use) {
 
 // What one reading of a target found.
 struct Scan {
-  long lines;  // of the target
-  long after;  // the place of the new lines: after this many lines
-  bool found;  // the new lines stand in it already (looked for with presence only)
+  long lines;      // of the target
+  long after;      // the place of the new lines: after this many lines
+  bool found;      // the new lines stand in it already (looked for with presence only)
+  bool unmatched;  // no line matches the pattern, which is not the end marker
   bool lineEndChanges;
   bool dropsText;  // it ends at a 1Ah
 };
@@ -242,7 +248,7 @@ struct Scan {
 // lookForIt whether it stands there already, which the line that says so then tells.
 Scan Look(const FileEntry& entry, const char* source, const Piece* pieces, long pieceCount,
           const NewText& added, bool lookForIt) {
-  Scan scan{0, -1, false, false, false};
+  Scan scan{0, -1, false, false, false, false};
   Presence presence{};
   if (lookForIt) presence = PresenceOf(added);
   LineUse use{};
@@ -257,10 +263,12 @@ Scan Look(const FileEntry& entry, const char* source, const Piece* pieces, long 
       scan.after = scan.lines;
     }
   }
+  scan.unmatched = scan.after < 0 && !endMarker;
   if (scan.after < 0) scan.after = scan.lines;
   scan.found = presence.found;
   scan.lineEndChanges = use.lineEndChanges;
   scan.dropsText = AtEndOfTextCharacter(target.stream);
+  RefuseLfLineEnds(target.stream, entry.fileName);
   CloseText(target.stream);
   CheckIo();
   FreeMem(presence.standing);
@@ -340,6 +348,10 @@ void ShowEdit(const FileEntry& entry) {
   long edit = shownCount++;
   shown[edit] = {&entry, added, -1};
   if (!scan.found) {
+    if (scan.unmatched) {
+      RefuseUnmatched(entry);
+      NoteUnmatched(entry);
+    }
     // A target rewritten before in this run has only CR LF line ends and no 1Ah.
     if (pieceCount == 1 && (scan.lineEndChanges || scan.dropsText)) {
       WriteText(standardOutput, message::kNote);

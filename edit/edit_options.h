@@ -4,6 +4,7 @@
 struct EditOptions {
   bool dryRun = false;            // -n: show what each edit would change, change nothing
   bool addOnlyIfMissing = false;  // -u: leave a target alone that already holds the new text
+  bool unmatchedIsError = false;  // -s: a pattern that matches no line refuses the target
 };
 
 // Set by the command line before the edit pass, read by it.

@@ -12,6 +12,7 @@
 #include "edit/edit_options.h"
 #include "edit/line_match.h"
 #include "edit/line_template.h"
+#include "edit/target_checks.h"
 #include "platform/file_lock.h"
 #include "platform/io_failure.h"
 #include "platform/messages.h"
@@ -141,14 +142,16 @@ void FinishInterruptedCopy() {
 }
 
 // Copies lines of target to the temporary file, every byte of each: with untilMatch up to and
-// including the first line that matches the pattern, otherwise up to the end.
-void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, bool untilMatch) {
+// including the first line that matches the pattern, otherwise up to the end. True when it
+// stopped after a matching line.
+bool CopyLines(TextStream& target, TextStream& temporary, const char* pattern, bool untilMatch) {
   char line[kTextSize];
   // The end marker matches the last line: a copy to the end puts the new line in the same place.
   LineTest test = MatchTest(pattern);
   bool toMatch = untilMatch && !IsEndMarker(pattern);
-  CopyLinesUntil(target, temporary, line, kTextSize - 1, toMatch ? &test : nullptr);
+  bool matched = CopyLinesUntil(target, temporary, line, kTextSize - 1, toMatch ? &test : nullptr);
   CheckIo();
+  return matched;
 }
 
 }  // namespace
@@ -185,7 +188,7 @@ void EditFile(const FileEntry& entry) {
   // A device, a FIFO or a socket is no file to edit: it is refused as one that cannot be opened,
   // before anything waits for it.
   TextStream target;
-  OpenText(target, entry.fileName);
+  OpenTarget(target, entry.fileName);
   if (TakeIoFailure() != 0 || !IsDiskFile(target)) NotOpened(entry.fileName);
 
   // Neither the temporary file nor the record can be edited through itself: the content would be
@@ -225,7 +228,7 @@ void EditFile(const FileEntry& entry) {
   TextStream temporary;
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
   CheckIo();
-  CopyLines(target, temporary, entry.pattern, true);
+  bool matched = CopyLines(target, temporary, entry.pattern, true);
   // A faulty template is reported with the FILE line that holds it.
   if (WriteExpandedLine(temporary, entry.lineTemplate) != TemplateResult::Done) {
     ConfigError(entry.lineNumber, entry.configLine);
@@ -233,6 +236,9 @@ void EditFile(const FileEntry& entry) {
   CopyLines(target, temporary, nullptr, false);
   CloseText(temporary);
   CheckIo();
+  // The whole text has been read, and nothing of the target is changed yet.
+  RefuseLfLineEnds(target, entry.fileName);
+  if (!matched && !IsEndMarker(entry.pattern)) RefuseUnmatched(entry);
 
   // From the record's end to its removal a run ended at any moment leaves the copy-back to the
   // next run. A target filled only in part keeps the record; one that was not touched needs none.

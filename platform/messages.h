@@ -28,6 +28,7 @@ inline constexpr char kUsageDescribedAs[] = "> = ";
 // line end after the last), then the usage screen's list of the variables.
 inline constexpr char kHelp[] =
     "           -n  Probelauf: zeigen, was sich \x84ndern w\x81rde, nichts \x84ndern\r\n"
+    "           -s  Fehler, wenn keine Zeile zum Muster passt (statt ans Ende)\r\n"
     "           -u  nur hinzuf\x81gen, was noch nicht in der Datei steht\r\n"
     " Flags stehen vor ADD. Talvek -? (/?, -h, --help): diese Hilfe,\r\n"
     " Talvek --version: nur die Version\r\n"
@@ -68,6 +69,14 @@ inline constexpr char kWaitingForLock[] = "Warte auf Freigabe von ";
 inline constexpr char kStillLocked[] = "Fehler beim sperren von ";
 // With -u, after kEditing: the target holds the new text already and stays as it is.
 inline constexpr char kAlreadyThere[] = "Text schon vorhanden in ";
+// A target whose lines end with LF alone, refused: kLfLineEnds, the name, kLfLineEndsConvert, the
+// name.
+inline constexpr char kLfLineEnds[] = "Fehler: Zeilenenden LF ohne CR in ";
+inline constexpr char kLfLineEndsConvert[] = ", erst umwandeln: unix2dos ";
+// With -s, a pattern that matches no line of the target: kUnmatched, the name, kUnmatchedPattern,
+// the pattern as a FILE line writes it.
+inline constexpr char kUnmatched[] = "Fehler: keine Zeile von ";
+inline constexpr char kUnmatchedPattern[] = " passt zum Muster ";
 
 // The dry run (-n). A copy-back that an earlier run did not finish, named and left as it is.
 inline constexpr char kPendingCopy[] = "Ausstehend: unterbrochenes kopieren von Talvek.TMP auf ";
@@ -77,6 +86,10 @@ inline constexpr char kNote[] = "Hinweis: ";
 inline constexpr char kNoteLineEnds[] = "Zeilenenden werden CR LF";
 inline constexpr char kNoteAnd[] = ", ";
 inline constexpr char kNoteEndOfText[] = "der Text ab dem Zeichen 1Ah entf\x84llt";
+// Before the diff, a line of its own: kNote, kNoteUnmatched and the pattern as a FILE line writes
+// it, when no line matches the pattern.
+inline constexpr char kNoteUnmatched[] =
+    "die neue Zeile kommt ans Ende, keine Zeile passt zum Muster ";
 // A unified diff: kDiffOld and kDiffNew each followed by the target's name; the hunk's line
 // kDiffHunk, the old range, kDiffHunkNew, the new range, kDiffHunkEnd (a range is its first line
 // and, when its count is not 1, kDiffCount and the count); then each line after kDiffContext or

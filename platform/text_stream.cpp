@@ -25,6 +25,34 @@ void ResetBuffer(TextStream& stream) {
   stream.position = 0;
   stream.end = 0;
   stream.ended = false;
+  stream.begun = false;
+  stream.crRead = false;
+  stream.lfRead = false;
+  stream.target = false;
+  stream.markWaits = false;
+}
+
+// What a piece read before the text's first CR tells: at the start of a target's text, its
+// byte-order mark, which is taken; whether a CR or an LF came. Kept out of the reading's way.
+// True when a character waits: a piece of the byte-order mark alone leaves none, and the text
+// ends there for its readers, as a file's on a disk does.
+[[gnu::noinline]] bool WatchUntilFirstCr(TextStream& stream) {
+  if (!stream.begun) {
+    stream.begun = true;
+    const unsigned char* mark = reinterpret_cast<const unsigned char*>(kByteOrderMark);
+    if (stream.target && stream.end >= 3 && stream.buffer[0] == mark[0] &&
+        stream.buffer[1] == mark[1] && stream.buffer[2] == mark[2]) {
+      stream.position = 3;
+      stream.markWaits = true;
+    }
+  }
+  for (MarkWord word : stream.crs) {
+    if (word != 0) stream.crRead = true;
+  }
+  if (!stream.crRead && std::memchr(stream.buffer, '\n', stream.end) != nullptr) {
+    stream.lfRead = true;
+  }
+  return stream.position < stream.end;
 }
 
 // Reads a new piece into the used-up buffer and marks its CRs; false when none comes. A read that
@@ -42,6 +70,7 @@ bool ReadPiece(TextStream& stream) {
     return false;
   }
   stream.end = static_cast<std::uint16_t>(ScanPiece(stream.buffer, done, stream.crs));
+  if (!stream.crRead) return WatchUntilFirstCr(stream);
   return true;
 }
 
@@ -247,6 +276,11 @@ void OpenText(TextStream& stream, const char* name, LinkRule links) {
   stream.mode = StreamMode::Reading;
 }
 
+void OpenTarget(TextStream& stream, const char* name) {
+  OpenText(stream, name);
+  stream.target = true;
+}
+
 void CreateText(TextStream& stream, const char* name, LinkRule links) {
   CloseIfOpen(stream);
   ResetBuffer(stream);
@@ -316,7 +350,12 @@ void CopyLine(TextStream& source, TextStream& destination, char* line, std::size
 
 bool CopyLinesUntil(TextStream& source, TextStream& destination, char* line, std::size_t limit,
                     const LineTest* test) {
-  if (AtEnd(source) || !ReadyForWriting(destination)) return false;
+  bool atEnd = AtEnd(source);
+  if (source.markWaits && ReadyForWriting(destination)) {
+    TakeByteOrderMark(source);
+    PutRun(destination, reinterpret_cast<const unsigned char*>(kByteOrderMark), 3);
+  }
+  if (atEnd || !ReadyForWriting(destination)) return false;
   // The copied characters from run up to the position have not yet been put to destination. They
   // go over together before a read refills the buffer and, when lines are tested, before the
   // test of a line that fills destination's buffer, so that the writes, the reads and the tests
@@ -454,6 +493,15 @@ bool AtEndOfTextCharacter(const TextStream& stream) {
   return stream.mode == StreamMode::Reading && stream.position < stream.end &&
          stream.buffer[stream.position] == kEndOfText;
 }
+
+bool TakeByteOrderMark(TextStream& stream) {
+  if (!stream.begun && ReadyForReading(stream)) CharacterWaits(stream);
+  bool waits = stream.markWaits;
+  stream.markWaits = false;
+  return waits;
+}
+
+bool LineEndsAreLfAlone(const TextStream& stream) { return stream.lfRead && !stream.crRead; }
 
 void WriteText(TextStream& stream, const char* text) {
   if (!ReadyForWriting(stream) || text == nullptr) return;

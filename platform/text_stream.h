@@ -18,6 +18,12 @@ struct TextStream {
   std::uint16_t position = 0;  // next character to take, or next free place when writing
   std::uint16_t end = 0;       // number of valid characters when reading
   bool ended = false;          // a read delivered nothing or failed: no more reads are made
+  // What the reads have seen of the text: a piece of it, a CR, and (before the first CR) an LF.
+  bool begun = false;
+  bool crRead = false;
+  bool lfRead = false;
+  bool target = false;     // opened by OpenTarget
+  bool markWaits = false;  // its text began with a byte-order mark, not yet taken by the caller
   unsigned char buffer[kStreamBufferSize] = {};
   // When reading: bit i % kMarkBits of crs[i / kMarkBits] is set when character i of the buffer,
   // before its end, is a CR.
@@ -29,6 +35,12 @@ extern TextStream standardOutput;
 
 // Opens an existing file for reading; an empty name is standard input.
 void OpenText(TextStream& stream, const char* name, LinkRule links = LinkRule::Follow);
+// Opens a target file as OpenText does, for the rule of a target's lines: a UTF-8 byte-order mark
+// (EF BB BF) at the start of its text is no part of its first line, nor a line of its own. Every
+// reading (AtEnd, ReadLine, TakeLineRun, CopyLinesUntil) starts behind it; CopyLinesUntil copies
+// it in front of the first line, so it stays where it was; TakeByteOrderMark tells another writer
+// of the text.
+void OpenTarget(TextStream& stream, const char* name);
 // Creates or truncates a file for writing; an empty name is standard output.
 // With LinkRule::Refuse, in both, a name that is a symbolic link is refused (access denied).
 void CreateText(TextStream& stream, const char* name, LinkRule links = LinkRule::Follow);
@@ -56,6 +68,14 @@ std::size_t TakeLineRun(TextStream& stream, const unsigned char*& run);
 LineEnd TakeLineEnd(TextStream& stream);
 // True when the stream, at its end, stands before a 1Ah, behind which nothing is read.
 bool AtEndOfTextCharacter(const TextStream& stream);
+// The byte-order mark of UTF-8, and whether one waits at the start of a target's text, before its
+// first line: true once, when it does (it then counts as taken). So a caller that writes the text
+// out writes the mark where it was.
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+bool TakeByteOrderMark(TextStream& stream);
+// True when the text read so far holds an LF and no CR: asked at its end, a text whose lines end
+// with LF alone, which the line rules would read as one line.
+bool LineEndsAreLfAlone(const TextStream& stream);
 
 // What CopyLinesUntil asks of each line it has copied: whether the copy stops after it.
 struct LineTest {

@@ -121,6 +121,11 @@ std::string Announce(const std::vector<std::string>& targets) {
 std::string NotOpened(const std::string& target) { return Line(message::kNotOpened + target); }
 
 std::string NotCopied(const std::string& target) { return Line(message::kNotCopied + target); }
+
+std::string LfLineEnds(const std::string& target) {
+  return Line(message::kLfLineEnds + target + message::kLfLineEndsConvert + target);
+}
+
 std::string NewTextKept(const std::string& target) { return Line(message::kNewTextKept + target); }
 std::string FinishingCopy(const std::string& target) {
   return Line(message::kFinishingCopy + target);

@@ -30,6 +30,8 @@ std::string Announce(const std::vector<std::string>& targets);
 // The lines that report a target that cannot be opened, or a copy-back that failed.
 std::string NotOpened(const std::string& target);
 std::string NotCopied(const std::string& target);
+// The line that refuses target for its lines that end with LF alone.
+std::string LfLineEnds(const std::string& target);
 // The line that follows NotCopied when the temporary file holds the whole new text of target.
 std::string NewTextKept(const std::string& target);
 // The line of a run that finishes the copy-back onto target that an earlier run left unfinished.

@@ -44,7 +44,8 @@ struct stat StatOf(const std::string& directory, const std::string& name) {
 // A long line that only its first 255 characters let match the pattern KEY\T: the blanks reach
 // up to that limit, and text follows behind it.
 const std::string kKeyLine = "KEY" + std::string(252, ' ') + "TAIL";
-// Lines that end in LF alone: one line of about 400 characters under the line rules.
+// Lines that end in LF alone: one line of about 400 characters under the line rules, which the
+// edit refuses once it has read them.
 const std::string kLfLines = [] {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "LINE " + Digits(4) + "\n";
@@ -132,10 +133,10 @@ const std::vector<ProgramCase>& Cases() {
        .run = OneEdit("KEY", "NEW", std::string("KEY\0tail\r\nB\r\n", 13)),
        .expect = {.out = kAnnounce},
        .changes = Edited("t.txt", std::string("KEY\0tail\r\nNEW\r\nB\r\n", 18))},
-      {.name = "lines ending in LF alone come through whole as one line",
+      {.name = "lines ending in LF alone are refused",
        .run = OneEdit("\\E", "NEW", kLfLines),
-       .expect = {.out = kAnnounce},
-       .changes = Edited("t.txt", kLfLines + "\r\nNEW\r\n")},
+       .expect = {.out = kAnnounce + LfLineEnds("t.txt"), .exitCode = 1},
+       .changes = {{kTemporaryFile, kLfLines + "\r\nNEW\r\n"}}},
 
       // Several file edits.
       {.name = "configuration without file edits creates no temporary file",

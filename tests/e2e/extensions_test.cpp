@@ -305,7 +305,8 @@ namespace {
 
 // A dry run against the real run, on random targets and random edits of them: the dry run's diffs,
 // applied in order to the targets' lines as the line rules read them, give what the real run
-// writes; the dry run changes nothing and says what the real run says about each edit.
+// writes; the dry run changes nothing and says what the real run says about each edit, up to the
+// refusal at which both end.
 class DryRunAgainstRealRun {
  public:
   explicit DryRunAgainstRealRun(std::uint32_t seed) : random_(seed) {}
@@ -322,6 +323,7 @@ class DryRunAgainstRealRun {
     files.emplace("Talvek.CFG", config);
     std::vector<std::string> switches;
     if (Below(2) == 0) switches.push_back("-u");
+    if (Below(3) == 0) switches.push_back("-s");
     SCOPED_TRACE("configuration " + Visible(config) + " with " + std::to_string(switches.size()) +
                  " switches, t.txt " + Visible(files.at("t.txt").bytes) + ", u.txt " +
                  Visible(files.at("u.txt").bytes));
@@ -332,8 +334,10 @@ class DryRunAgainstRealRun {
     arguments.insert(arguments.begin(), "-n");
     RunResult dry = RunInScratchDir(Tested().path, {.arguments = arguments, .files = files});
     ASSERT_TRUE(real.exited && dry.exited);
-    ASSERT_EQ(real.exitCode, 0);
-    ASSERT_EQ(dry.exitCode, 0);
+    // Both end at the same refusal, if any: lines that end with LF alone, or with -s a pattern
+    // that matches no line.
+    ASSERT_TRUE(real.exitCode == 0 || real.exitCode == 1) << real.exitCode;
+    ASSERT_EQ(dry.exitCode, real.exitCode);
     std::map<std::string, std::string> given;
     for (const auto& [name, file] : files) given[name] = file.bytes;
     EXPECT_EQ(dry.files, given) << "the dry run changes nothing";

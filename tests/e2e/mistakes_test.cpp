@@ -2,8 +2,8 @@
 // shows and leaves, byte for byte, as the README's and the manual page's "When something goes
 // wrong" quote it. A missing or misnamed configuration, LF line ends, the switch with a blank,
 // answers and values that are not what they seem, lines skipped without a word, a pattern that
-// matches nothing, an end-of-text escape in a template, a folder that cannot be written, and a
-// copy-back that fails.
+// matches nothing (and with -s, refused), an end-of-text escape in a template, a folder that
+// cannot be written, and a copy-back that fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -188,6 +188,15 @@ const std::vector<ProgramCase>& Cases() {
            Edited("WERKZEUG.INI", kWerkzeugIniAfter,
                   {{"AUTOEXEC.BAT", kAutoexecAfter},
                    {"CONFIG.SYS", kConfigSys + "REM My Tools\r\nSET TALVEK=C:\\TALVEK\r\n"}})},
+      {.name = "pattern without the segments is refused with -s",
+       .run = {.arguments = {"-s", "ADD", "D:", "My_Tools"},
+               .files = Folder(Joined(
+                   ExampleWith(5, "FILE CONFIG.SYS FILES=30 REM [TITLE]\\NSET TALVEK=[TOOLDIR]")))},
+       .expect = {.out = Announce({"AUTOEXEC.BAT", "CONFIG.SYS"}) + message::kUnmatched +
+                         "CONFIG.SYS" + message::kUnmatchedPattern + "FILES=30\r\n",
+                  .exitCode = 1},
+       .changes = {{"AUTOEXEC.BAT", kAutoexecAfter},
+                   {kTemporaryFile, kConfigSys + "REM My Tools\r\nSET TALVEK=C:\\TALVEK\r\n"}}},
       {.name = "path with a backslash and T in a template",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = Folder(

@@ -11,6 +11,8 @@
 //   line when none matches or the pattern is the end marker;
 // - the program sees of a line its first 255 characters up to a NUL: a pattern without TAB
 //   matches when that equals the pattern, letters a to z ignoring case.
+// - a text that holds an LF and no CR is refused; the target stays as it was, and the temporary
+//   file holds what the rewritten target would have been.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,6 +66,11 @@ std::string Rewritten(const std::string& target, const std::string& pattern) {
   }
   if (!placed) result += kNewLine + "\r\n";
   return result;
+}
+
+bool LfAlone(const std::string& target) {
+  std::string text = target.substr(0, target.find(kEndOfText));
+  return text.find('\n') != std::string::npos && text.find('\r') == std::string::npos;
 }
 
 // Random targets: lines of random bytes without CR, each with a random line end or none; some
@@ -137,10 +144,14 @@ void CheckRandomTargets(const std::string& pattern, const std::string& written) 
     std::uint32_t seed = kFirstSeed + static_cast<std::uint32_t>(i);
     std::string target = TargetMaker(seed).Target();
     SCOPED_TRACE("seed " + std::to_string(seed) + ", target " + Visible(target));
+    std::string rewritten = Rewritten(target, pattern);
+    bool refused = LfAlone(target);
     RunCase({.name = "random target",
              .run = {.arguments = {"ADD"}, .files = {{"Talvek.CFG", config}, {"t.txt", target}}},
-             .expect = {.out = Announce({"t.txt"})},
-             .changes = Edited("t.txt", Rewritten(target, pattern))});
+             .expect = {.out = Announce({"t.txt"}) + (refused ? LfLineEnds("t.txt") : ""),
+                        .exitCode = refused ? 1 : 0},
+             .changes =
+                 refused ? FileChanges{{kTemporaryFile, rewritten}} : Edited("t.txt", rewritten)});
     if (::testing::Test::HasFailure() || ::testing::Test::IsSkipped()) return;
   }
 }

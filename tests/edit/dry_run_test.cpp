@@ -9,6 +9,7 @@
 
 #include "config/tables.h"
 #include "edit/edit_options.h"
+#include "platform/messages.h"
 #include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 
@@ -89,17 +90,21 @@ TEST_F(DryRunTest, ContextAtTheEdges) {
     std::string target;
     const char* pattern;
     std::string hunk;
+    std::string note = "";  // the line before the diff
   };
   const std::vector<Case> cases = {
       {Numbered(9), "1", "@@ -1,4 +1,5 @@\r\n 1\r\n+N\r\n 2\r\n 3\r\n 4\r\n"},
       {Numbered(2), "\x1A", "@@ -1,2 +1,3 @@\r\n 1\r\n 2\r\n+N\r\n"},
-      {Numbered(1), "x", "@@ -1 +1,2 @@\r\n 1\r\n+N\r\n"},
+      {Numbered(1), "x\t\\\x1A", "@@ -1 +1,2 @@\r\n 1\r\n+N\r\n",
+       std::string(message::kNote) + message::kNoteUnmatched + "x\\T\\\\\\E\r\n"},
       {"", "\x1A", "@@ -0,0 +1 @@\r\n+N\r\n"},
+      {"", "x", "@@ -0,0 +1 @@\r\n+N\r\n",
+       std::string(message::kNote) + message::kNoteUnmatched + "x\r\n"},
       {Numbered(9), "9", "@@ -7,3 +7,4 @@\r\n 7\r\n 8\r\n 9\r\n+N\r\n"},
   };
   for (const Case& c : cases) {
     Target(c.target);
-    EXPECT_EQ(Shown({{"t.txt", c.pattern, "N"}}), "--- t.txt\r\n+++ t.txt\r\n" + c.hunk)
+    EXPECT_EQ(Shown({{"t.txt", c.pattern, "N"}}), c.note + "--- t.txt\r\n+++ t.txt\r\n" + c.hunk)
         << c.pattern;
   }
 }

@@ -242,4 +242,68 @@ TEST_F(TextStreamTest, LinesTakenInRuns) {
   }
 }
 
+// A target's text: its byte-order mark stays in the copy in front of the first line and is no part
+// of it; whether its lines end with LF alone, known once it is read, by the CRs and LFs before the
+// 1Ah. A text opened as no target keeps the mark in its first line.
+TEST_F(TextStreamTest, TargetsMarkAndLfLineEnds) {
+  struct Case {
+    std::string bytes;
+    std::string firstLine;  // as the line test sees it, with "-" for none
+    bool lfAlone;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::vector<Case> cases = {
+      {bom + "[windows]\r\nload=\r\n", "[windows]", false},
+      {bom, "-", false},
+      {bom + "\x1A", "-", false},
+      {"\xEF\xBB", "\xEF\xBB", false},
+      {"a\nb\n", "a\nb\n", true},
+      {bom + "a\nb", "a\nb", true},
+      {"a\nb\x1A\r\n", "a\nb", true},
+      // The first CR in a later piece.
+      {std::string(200, 'x') + "\n" + std::string(100, 'y') + "\r\n",
+       std::string(200, 'x') + "\n" + std::string(54, 'y'), false},
+      {"abc", "abc", false},
+      {"", "-", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    WriteFileBytes(dir.File("in.txt"), c.bytes);
+    TextStream source;
+    TextStream copy;
+    OpenTarget(source, dir.File("in.txt").c_str());
+    CreateText(copy, dir.File("copy.txt").c_str());
+    std::string first = "-";
+    LineTest test{[](TextStream&, const char* line, std::size_t length, const void* seen) {
+                    *static_cast<std::string*>(const_cast<void*>(seen)) = std::string(line, length);
+                    return true;
+                  },
+                  &first,
+                  false,
+                  {}};
+    char line[256];
+    if (CopyLinesUntil(source, copy, line, 255, &test)) {
+      CopyLinesUntil(source, copy, line, 255, nullptr);
+    }
+    EXPECT_EQ(first, c.firstLine);
+    EXPECT_EQ(LineEndsAreLfAlone(source), c.lfAlone);
+    CloseText(source);
+    CloseText(copy);
+    EXPECT_EQ(ioFailure, 0);
+    // The copy is the text by the line rules: its lines with CR LF, the mark kept in front.
+    std::string text = c.bytes.substr(0, c.bytes.find('\x1A'));
+    bool marked = text.starts_with(bom);
+    std::string lines = marked ? text.substr(3) : text;
+    std::string expected = marked ? bom : "";
+    for (std::size_t at = 0; at < lines.size();) {
+      std::size_t end = lines.find('\r', at);
+      if (end == std::string::npos) end = lines.size();
+      expected += lines.substr(at, end - at) + "\r\n";
+      at = end + (lines.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    EXPECT_EQ(ReadFileBytes(dir.File("copy.txt")), expected);
+  }
+  EXPECT_EQ(ReadAllLines(bom + "CONST A 1\r\n"), std::vector<std::string>{bom + "CONST A 1"});
+}
+
 }  // namespace
