@@ -6,6 +6,8 @@ REM in the current directory (try it in a copy of this folder). First a dry run
 REM (-n) shows what would change and stops at a faulty configuration or a
 REM missing file before anything is changed; then the run makes the change.
 REM -u adds only what is not there yet, so a second INSTALL changes nothing.
+REM -s stops at a pattern that matches no line, where the new line would go
+REM to the end of the file instead of its place.
 REM TALVEK.COM must be in the current directory or on the PATH. After INSTALL,
 REM ERRORLEVEL is Talvek's exit code: 0 when everything is done.
 REM Talvek writes its temporary file TALVEK.TMP into the current directory.
@@ -15,9 +17,9 @@ REM   C:
 REM   CD \
 REM   A:\BIN\TALVEK -u -cA:\EXAMPLE\TALVEK.CFG ADD D: My_Tools
 IF "%2"=="" GOTO USAGE
-TALVEK -n -u ADD %1 %2
+TALVEK -n -s -u ADD %1 %2
 IF ERRORLEVEL 1 GOTO FAILED
-TALVEK -u ADD %1 %2
+TALVEK -s -u ADD %1 %2
 IF ERRORLEVEL 1 GOTO FAILED
 ECHO INSTALL: done.
 GOTO END
