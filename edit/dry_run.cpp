@@ -5,7 +5,6 @@
 // target, and memory does not grow with a target's size.
 #include "edit/dry_run.h"
 
-#include "config/config_reader.h"
 #include "edit/edit_options.h"
 #include "edit/edit_pass.h"
 #include "edit/line_match.h"
@@ -100,7 +99,7 @@ NewText Expanded(const FileEntry& entry) {
   NewText added{nullptr, 1};
   std::size_t length = 0;
   if (ExpandTemplate(entry.lineTemplate, added.text, length) != TemplateResult::Done) {
-    ConfigError(entry.lineNumber, entry.configLine);
+    ReportFaultyTemplate(entry);
   }
   for (const char* line = added.text; *LineEndOf(line) != '\0'; line = NextLineOf(line)) {
     ++added.lines;

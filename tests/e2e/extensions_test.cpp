@@ -214,7 +214,9 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "dry run of a faulty template",
        .run = {.arguments = {"-n", "ADD"},
                .files = {{"Talvek.CFG", "FILE t.txt \\E [NONE]\r\n"}, {"t.txt", "1\r\n"}}},
-       .expect = {.out = kAnnounce + ConfigErrorReport(1, "FILE t.txt \\E [NONE]"), .exitCode = 1}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(1, "FILE t.txt \\E [NONE]", UnknownReference("[NONE]")),
+                  .exitCode = 1}},
       {.name = "dry run refuses the temporary file as a target",
        .run = {.arguments = {"-n", "ADD"},
                .files = {{"Talvek.CFG", "FILE ./Talvek.TMP \\E x\r\n"}, {kTemporaryFile, "1\r\n"}}},
@@ -230,6 +232,16 @@ const std::vector<ProgramCase>& Cases() {
        .expect = {.out = kBanner + Line(message::kPendingCopy + std::string("t.txt")) +
                          Editing("t.txt") + Diff("t.txt", "1", "1,2", {" new", "+x"})}},
 
+      // A faulty template ends the run before the pending copy-back is finished.
+      {.name = "faulty template leaves a pending copy-back as it is",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE t.txt \\E [NONE]\r\n"},
+                         {"t.txt", "old\r\n"},
+                         {kTemporaryFile, "new\r\n"},
+                         {kCopyRecordFile, CopyRecord("t.txt")}}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(1, "FILE t.txt \\E [NONE]", UnknownReference("[NONE]")),
+                  .exitCode = 1}},
       {.name = "dry run refuses a pending copy-back without the temporary file as the real run",
        .run = {.arguments = {"-n", "ADD"},
                .files = {{"Talvek.CFG", "FILE t.txt \\E x\r\n"},
@@ -275,8 +287,9 @@ const std::vector<ProgramCase>& Cases() {
        .changes = {{kTemporaryFile, ""}}},
       {.name = "add only if missing of a faulty template",
        .run = OneEdit("x", "[NONE]", "x\r\n", {"-u", "ADD"}),
-       .expect = {.out = kAnnounce + ConfigErrorReport(2, "FILE t.txt x [NONE]"), .exitCode = 1},
-       .changes = {{kTemporaryFile, ""}}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(2, "FILE t.txt x [NONE]", UnknownReference("[NONE]")),
+                  .exitCode = 1}},
       {.name = "dry run of add only if missing",
        .run = {.arguments = {"-u", "-n", "ADD", "one", "two"},
                .files = {{"Talvek.CFG", kThreeEdits},
@@ -288,7 +301,14 @@ const std::vector<ProgramCase>& Cases() {
 
       {.name = "backslash before a bracket that closes nothing is still an error",
        .run = OneEdit("\\E", "x\\]", ""),
-       .expect = {.out = kBanner + ConfigErrorReport(2, "FILE t.txt \\E x\\]"), .exitCode = 1}},
+       .expect = {.out =
+                      kBanner + ConfigErrorReport(2, "FILE t.txt \\E x\\]", NotAnEscape("\\]", 16)),
+                  .exitCode = 1}},
+      {.name = "escaped bracket leaves a reference without its closing bracket",
+       .run = OneEdit("\\E", "[A]x[\\[A", ""),
+       .expect = {.out = kBanner + ConfigErrorReport(2, "FILE t.txt \\E [A]x[\\[A",
+                                                     NoClosingBracket("[\\[A")),
+                  .exitCode = 1}},
   };
   return cases;
 }

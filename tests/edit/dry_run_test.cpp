@@ -194,7 +194,8 @@ TEST_F(DryRunTest, PendingCopyBackIsNamedAndItsTextRead) {
 TEST_F(DryRunTest, FaultyTemplateIsAConfigurationError) {
   Target("1\r\n");
   EXPECT_EQ(Shown({{"t.txt", "1", "[NONE]"}}, false, nullptr, 1),
-            "Fehler beim Lesen des Config-Files in Zeile 7.\r\nFILE\r\n");
+            "Fehler beim Lesen des Config-Files in Zeile 7.\r\nFILE\r\n"
+            "Keine CONST und keine VAR f\x81r den Verweis [NONE]\r\n");
 }
 
 // With -u an edit whose new text stands in the target shows the line that says so and counts as
