@@ -323,8 +323,9 @@ INSTANTIATE_TEST_SUITE_P(Extensions, ExtensionsTest, ::testing::ValuesIn(Cases()
 
 namespace {
 
-// A dry run against the real run, on random targets and random edits of them: the dry run's diffs,
-// applied in order to the targets' lines as the line rules read them, give what the real run
+// A dry run against the real run, on random targets and random edits of them, templates that end
+// with the end-of-text character behind the end marker among them: the dry run's diffs, applied in
+// order to the targets' lines as the line rules read them at each edit, give what the real run
 // writes; the dry run changes nothing and says what the real run says about each edit.
 class DryRunAgainstRealRun {
  public:
@@ -335,9 +336,12 @@ class DryRunAgainstRealRun {
     std::string config;
     int edits = 1 + Below(5);
     for (int i = 0; i < edits; ++i) {
-      config += "FILE " + Pick({"t.txt", "./t.txt", "u.txt"}) + " " +
-                Pick({"mark", "new", "\\E", "x", "none"}) + " " +
-                Pick({"new", "mark", "new\\Nx", "x\\Nmark", "\\[b]", "x"}) + "\r\n";
+      std::string pattern = Pick({"mark", "new", "\\E", "x", "none"});
+      std::vector<std::string> templates = {"new", "mark", "new\\Nx", "x\\Nmark", "\\[b]", "x"};
+      // Behind the end marker a template may end with the end-of-text character.
+      if (pattern == "\\E") templates.insert(templates.end(), {"x\\E", "\\E", "x\\n\\e"});
+      config += "FILE " + Pick({"t.txt", "./t.txt", "u.txt"}) + " " + pattern + " " +
+                Pick(templates) + "\r\n";
     }
     files.emplace("Talvek.CFG", config);
     std::vector<std::string> switches;
@@ -379,7 +383,10 @@ class DryRunAgainstRealRun {
       ASSERT_LT(at + 2, out.size());
       long oldStart = 0, oldCount = 1, newStart = 0, newCount = 1;
       ASSERT_TRUE(ParseHunk(out[at + 2], oldStart, oldCount, newStart, newCount)) << out[at + 2];
+      // The target as the line rules read it now: a 1Ah that an earlier edit put at its end ends
+      // it.
       std::vector<std::string>& edited = lines[target];
+      edited = LinesOf(Joined(edited));
       std::size_t place = static_cast<std::size_t>(oldCount == 0 ? oldStart : oldStart - 1);
       ASSERT_LE(place, edited.size());
       at += 2;
@@ -401,10 +408,7 @@ class DryRunAgainstRealRun {
     EXPECT_EQ(said, real.out) << "what the dry run and the real run say of each edit";
     for (const char* name : {"t.txt", "u.txt"}) {
       std::string expected = given[name];
-      if (rewritten[name]) {
-        expected.clear();
-        for (const std::string& line : lines[name]) expected += line + "\r\n";
-      }
+      if (rewritten[name]) expected = Joined(lines[name]);
       EXPECT_EQ(Visible(real.files[name]), Visible(expected)) << name;
     }
   }
@@ -439,6 +443,12 @@ class DryRunAgainstRealRun {
       if (at < text.size() && text[at] == '\n') ++at;
     }
     return lines;
+  }
+
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
   }
 
   // Output lines, each ended by CR LF.
