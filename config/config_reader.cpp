@@ -32,6 +32,9 @@ constexpr char kConst[] = "CONST";
 constexpr char kVar[] = "VAR";
 constexpr char kFile[] = "FILE";
 constexpr char kEndOfText = '\x1A';
+// The most that an entry of either table takes from the heap: the record and four texts, each in
+// a block with its header.
+constexpr std::size_t kEntryBytes = 5 * (kTextSize + 4 * sizeof(void*));
 
 // Reads the current line as ReadLine does, its first 255 characters into line; true when the line
 // holds a LF, also one beyond those.
@@ -76,7 +79,7 @@ void ReadConfig() {
   ConfigError(lineNumber, lineAsRead, readFault);
 }
 
-bool TryReadConfig() {
+bool TryReadConfig(bool withinRoom) {
   files.Init(kRoom, kGrowthStep);
   variables.Init(kRoom, kGrowthStep);
   lineNumber = 0;
@@ -109,6 +112,12 @@ bool TryReadConfig() {
     trimmedLine = line;
     char* cursor = line;
     if (IsCommentOrEmpty(line)) continue;
+    bool definition = KeywordMatch(line, kConst) || KeywordMatch(line, kVar);
+    if (withinRoom && (definition || KeywordMatch(line, kFile)) &&
+        !(definition ? variables.RoomForOneMore(kEntryBytes) : files.RoomForOneMore(kEntryBytes))) {
+      good = false;
+      break;
+    }
     if (KeywordMatch(line, kConst)) {
       cursor += sizeof kConst;
       variables.AddEntry(EntryKind::Const, cursor);

@@ -32,8 +32,10 @@ void ReadConfig();
 // or at an I/O failure (left pending in ioFailure); the tables then hold what came before. A line
 // is faulty when it holds a LF anywhere (the file has LF line ends), or when it is a FILE line
 // whose pattern or template holds a backslash that starts no escape, or whose template holds a
-// 1Ah anywhere but at its end behind the end marker as pattern.
-bool TryReadConfig();
+// 1Ah anywhere but at its end behind the end marker as pattern. withinRoom: false also at a line
+// whose entry the tables or the heap could not take, where the reading would otherwise end the
+// program with a run-time error (a configuration larger than the build can hold).
+bool TryReadConfig(bool withinRoom = false);
 // Builds a file edit from the rest of a FILE line at cursor and appends it to files; the entry
 // keeps the number of its line and the line as it was read, for a later report. False, and no
 // entry, when the line is faulty as TryReadConfig says.

@@ -366,6 +366,14 @@ const std::vector<ProgramCase>& Cases() {
        .differences = {{.where = Build::Dos,
                         .why = kDosCommandTail,
                         .outcome = Refused(Digits(119), kOneVariableListed)}}},
+      // A configuration file's name that does not fit is refused as a name beyond the build's
+      // limit (in the OS/2 build the system's 206, shown as 256 minus it), never read cut: the
+      // file of its first 253 characters is there and stays unread.
+      {.name = "configuration name beyond the limit is refused, not cut",
+       .run = {.arguments = {"-c" + Digits(296), "ADD"},
+               .files = {{"Talvek.CFG", kOneVariable}, {Digits(253), "FILE t.txt \\E x\r\n"}}},
+       .expect = DosRunTimeError(kBanner, 3),
+       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kBanner, 50)}}},
       {.name = "configuration is read before a long parameter is refused",
        .run = {.arguments = {Digits(300)}, .files = Given("FILE t.txt \\E \\\r\n")},
        .expect = {.out = kBanner + ConfigErrorReport(1, "FILE t.txt \\E \\", NotAnEscape("\\", 15)),

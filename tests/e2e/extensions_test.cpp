@@ -44,6 +44,12 @@ const std::map<std::string, ScratchFile> kGiven = {{"Talvek.CFG", kOneVariable},
 const Variables kOtherListed = {{"O", "Anderer Wert"}, {"P", ""}};
 const Variables kNoVariables = {};
 
+const std::string kVariableAnd16381Constants = [] {
+  std::string text = "VAR A Wert\r\n";
+  for (int i = 1; i <= 16381; ++i) text += "CONST K" + std::to_string(i) + "\r\n";
+  return text;
+}();
+
 const std::string kVersionLine = Line(std::string(message::kTitle) + message::kVersion);
 
 // A configuration of one file edit of t.txt, and a run of it on the target.
@@ -140,6 +146,13 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "help with a faulty configuration",
        .run = {.arguments = {"-?"}, .files = {{"Talvek.CFG", "VAR A Wert\r\nFILE t \\E \\x\r\n"}}},
        .expect = {.out = Help(nullptr)}},
+      // More entries than the DOS build's table holds (TALVEK.COM's heap runs out before): the
+      // help screen without variables; the OS/2 build holds them.
+      {.name = "help with a configuration larger than the build holds",
+       .run = {.arguments = {"-?"}, .files = {{"Talvek.CFG", kVariableAnd16381Constants}}},
+       .expect = {.out = Help(nullptr)},
+       .differences = {{.where = Build::Os2,
+                        .outcome = Outcome{.out = Help(&kOneVariableListed)}}}},
       {.name = "help with a configuration of constants only",
        .run = {.arguments = {"-?"}, .files = {{"Talvek.CFG", "CONST A 1\r\n"}}},
        .expect = {.out = Help(&kNoVariables)}},
