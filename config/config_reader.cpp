@@ -209,7 +209,7 @@ void ConfigError(long number, const char* line, const ConfigFault& fault) {
   CheckIo();
   WriteText(standardOutput, fault.what);
   for (std::size_t i = 0; i < fault.length; ++i) {
-    bool lineBreak = fault.text[i] == '\r' && fault.text[i + 1] == '\n';
+    bool lineBreak = fault.text[i] == '\r' && i + 1 < fault.length && fault.text[i + 1] == '\n';
     if (lineBreak) {
       WriteText(standardOutput, message::kLineBreakEscape);
       ++i;

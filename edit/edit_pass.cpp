@@ -2,8 +2,8 @@
 // anything is touched, the locks that keep other runs away from the temporary file and from the
 // target being edited, the finishing of a copy-back that an earlier run left unfinished, and the
 // reports of a target that cannot be opened, a failed copy-back and a lock that another run does
-// not give up. The dry run (-n) and
-// an edit whose new text is there already (-u) branch off to edit/dry_run.h.
+// not give up. The dry run (-n) and an edit whose new text is there already (-u) branch off to
+// edit/dry_run.h.
 #include "edit/edit_pass.h"
 
 #include "edit/copy_back.h"
