@@ -80,6 +80,12 @@ const std::vector<ProgramCase>& Cases() {
        .run = OneEdit("\\E", "NEW\\e", "A\r\n"),
        .expect = {.out = kAnnounce},
        .changes = Edited("t.txt", "A\r\nNEW\x1A\r\n")},
+      // Behind any other pattern the 1Ah would end the target's text in its middle.
+      {.name = "template ending with the end-of-text character behind another pattern",
+       .run = OneEdit("A", "NEW\\E", "A\r\nB\r\n"),
+       .expect = {.out =
+                      kBanner + ConfigErrorReport(1, "FILE t.txt A NEW\\E", EndsTheFile("\\E", 17)),
+                  .exitCode = 1}},
       {.name = "match on the last line",
        .run = OneEdit("C", "NEW", "A\r\nB\r\nC\r\n"),
        .expect = {.out = kAnnounce},
