@@ -72,6 +72,16 @@ template <typename Item>
 }
 
 template <typename Item>
+bool OrderedCollection<Item>::RoomForOneMore(std::size_t itemBytes) const {
+  bool grows = count_ == room_;
+  if (grows && room_ >= SystemTableLimit()) return false;
+  std::size_t array = grows ? (room_ + growthStep_) * sizeof(Item*) : 0;
+  void* probe = TryGetMem(array + itemBytes);
+  FreeMem(probe);
+  return probe != nullptr;
+}
+
+template <typename Item>
 void OrderedCollection<Item>::Release() {
   for (std::size_t i = 0; i < count_; ++i) FreeItem(items_[i]);
   FreeMem(items_);

@@ -58,6 +58,10 @@ class OrderedCollection {
     }
     return nullptr;
   }
+  // True when one more item can be appended without a run-time error: the table is below the
+  // build's limit, and the heap has room for the item array's growth and itemBytes more, the item
+  // and its texts (their blocks' headers included).
+  bool RoomForOneMore(std::size_t itemBytes) const;
   // Releases every item through FreeItem, then the item array.
   void Release();
 

@@ -36,6 +36,22 @@ void RefuseParameterThatDoesNotFit() {
   }
 }
 
+// A configuration file's name that does not fit its text is beyond what the build's names hold:
+// it is refused as the opening of a name longer than any build allows refuses it, with the build's
+// own run-time error, and never read cut, which could read another file.
+void RefuseConfigNameThatDoesNotFit() {
+  char name[2 * kTextSize];
+  for (char& character : name) character = 'x';
+  name[sizeof name - 1] = '\0';
+  TextStream stream;
+  OpenText(stream, name);
+  CheckIo();
+  // A system that took so long a name still gets no cut one.
+  CloseText(stream);
+  CheckIo();
+  RefuseParameterThatDoesNotFit();
+}
+
 }  // namespace
 
 Request FirstParameterAsks() {
@@ -49,8 +65,10 @@ Request FirstParameterAsks() {
 
 void ParseCommandLine() {
   std::strcpy(configFileName, kDefaultConfigFile);
-  FindOption('C', configFileName);
+  bool whole = true;
+  FindOption('C', configFileName, &whole);
   if (FirstParameterAsks() == Request::Help) ShowHelp();
+  if (!whole) RefuseConfigNameThatDoesNotFit();
   ReadConfig();
   RefuseParameterThatDoesNotFit();
 
@@ -83,13 +101,14 @@ void ParseCommandLine() {
   variables.VisitInOrder([](VariableEntry& entry) { DeriveUnderscoreConstant(entry); });
 }
 
-bool FindOption(char letter, char (&destination)[kTextSize]) {
+bool FindOption(char letter, char (&destination)[kTextSize], bool* whole) {
   int count = ParameterCount();
   for (int index = 1; index <= count; ++index) {
     char text[kTextSize];
-    ParameterText(index, text);
+    bool fits = ParameterText(index, text);
     if (std::strlen(text) >= 2 && (text[0] == '-' || text[0] == '/') &&
         UpperCase(text[1]) == UpperCase(letter)) {
+      if (whole != nullptr) *whole = fits;
       std::strcpy(destination, text + 2);
       return true;
     }

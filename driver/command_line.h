@@ -17,8 +17,9 @@ Request FirstParameterAsks();
 void ParseCommandLine();
 
 // Looks for a parameter "-x..." or "/x..." with the switch letter x in either case; copies what
-// follows the letter into destination and returns true for the first one found.
-bool FindOption(char letter, char (&destination)[kTextSize]);
+// follows the letter into destination and returns true for the first one found. whole, when given,
+// tells whether that parameter fit its text, so that nothing of it was cut.
+bool FindOption(char letter, char (&destination)[kTextSize], bool* whole = nullptr);
 
 // Takes the parameter at index into destination and advances index; false when none is left.
 // A parameter that begins with "-" is refused.

@@ -72,7 +72,7 @@ void ShowUsage() {
 }
 
 void ShowHelp() {
-  bool readable = TryReadConfig();
+  bool readable = TryReadConfig(true);
   TakeIoFailure();
   static const VariableTable kNone;
   WriteUsageLines(readable ? variables : kNone);

@@ -5,7 +5,6 @@
 // target, and memory does not grow with a target's size.
 #include "edit/dry_run.h"
 
-#include "config/config_reader.h"
 #include "edit/edit_options.h"
 #include "edit/edit_pass.h"
 #include "edit/line_match.h"
@@ -21,6 +20,7 @@ namespace {
 
 constexpr long kToTheEnd = 0x7FFFFFFF;
 constexpr long kContext = 3;  // lines of context before and after a change
+constexpr char kEndOfText = '\x1A';
 
 // An edit's new text: its template expanded, the lines separated by CR LF, the last without.
 struct NewText {
@@ -94,12 +94,31 @@ NewText Expanded(const FileEntry& entry) {
   NewText added{nullptr, 1};
   std::size_t length = 0;
   if (ExpandTemplate(entry.lineTemplate, added.text, length) != TemplateResult::Done) {
-    ConfigError(entry.lineNumber, entry.configLine);
+    ReportFaultyTemplate(entry);
   }
   for (const char* line = added.text; *LineEndOf(line) != '\0'; line = NextLineOf(line)) {
     ++added.lines;
   }
   return added;
+}
+
+// A 1Ah that an edit's new text ends with (its template ends with the end marker's 1Ah, and the
+// new text is at the end of the target) ends the target for the next edit, which drops it: the
+// new text is then read without it. mark: where it stood, null when there was none; lineEnd: it
+// ended a line of characters, which the next edit gives a CR LF; lines: the new text's count of
+// lines with it.
+struct Drop {
+  char* mark = nullptr;
+  bool lineEnd = false;
+  long lines = 0;
+};
+Drop DropEndOfText(NewText& added) {
+  Drop drop{std::strchr(added.text, kEndOfText), false, added.lines};
+  if (drop.mark == nullptr) return drop;
+  *drop.mark = '\0';
+  drop.lineEnd = drop.mark != added.text && drop.mark[-1] != '\n';
+  if (!drop.lineEnd) --added.lines;  // the 1Ah stood on a line of its own, which is no line then
+  return drop;
 }
 
 // Puts the lines of shown[edit] (count of them) after the first `after` lines of the pieces: the
@@ -336,7 +355,14 @@ void ShowEdit(const FileEntry& entry) {
   auto* pieces = static_cast<Piece*>(GetMem((2 * shownCount + 3) * sizeof(Piece)));
   long pieceCount = 1;
   pieces[0] = {-1, 0, kToTheEnd};
+  long latest = -1;
   for (long i = 0; i < shownCount; ++i) {
+    if (shown[i].after >= 0 && ReachesSameFile(target, shown[i].entry->fileName)) {
+      latest = i;
+    }
+  }
+  Drop drop = latest < 0 ? Drop{} : DropEndOfText(shown[latest].added);
+  for (long i = 0; i <= latest; ++i) {
     if (shown[i].after >= 0 && ReachesSameFile(target, shown[i].entry->fileName)) {
       Insert(pieces, pieceCount, i, shown[i].after, shown[i].added.lines);
     }
@@ -352,16 +378,23 @@ void ShowEdit(const FileEntry& entry) {
       RefuseUnmatched(entry);
       NoteUnmatched(entry);
     }
-    // A target rewritten before in this run has only CR LF line ends and no 1Ah.
-    if (pieceCount == 1 && (scan.lineEndChanges || scan.dropsText)) {
+    // A target rewritten before in this run has only CR LF line ends and no 1Ah but the one that
+    // its latest edit may have put at its end.
+    bool lineEnds = pieceCount == 1 ? scan.lineEndChanges : drop.lineEnd;
+    bool dropsText = pieceCount == 1 ? scan.dropsText : drop.mark != nullptr;
+    if (lineEnds || dropsText) {
       WriteText(standardOutput, message::kNote);
-      if (scan.lineEndChanges) WriteText(standardOutput, message::kNoteLineEnds);
-      if (scan.lineEndChanges && scan.dropsText) WriteText(standardOutput, message::kNoteAnd);
-      if (scan.dropsText) WriteText(standardOutput, message::kNoteEndOfText);
+      if (lineEnds) WriteText(standardOutput, message::kNoteLineEnds);
+      if (lineEnds && dropsText) WriteText(standardOutput, message::kNoteAnd);
+      if (dropsText) WriteText(standardOutput, message::kNoteEndOfText);
       WriteMessageLine("", "");
     }
     WriteDiff(entry, source, pieces, pieceCount, scan, edit);
     shown[edit].after = scan.after;
+  } else if (drop.mark != nullptr) {
+    // Left as it is, the target keeps its 1Ah for the edits after this one.
+    *drop.mark = kEndOfText;
+    shown[latest].added.lines = drop.lines;
   }
   FreeMem(pieces);
 }

@@ -1,11 +1,11 @@
-// The edit pass over the target files: EditAllFiles, EditFile, the locks that keep other runs
-// away from the temporary file and from the target being edited, the finishing of a copy-back
-// that an earlier run left unfinished, and the reports of a target that cannot be opened, a faulty
-// template, a failed copy-back and a lock that another run does not give up. The dry run (-n) and
-// an edit whose new text is there already (-u) branch off to edit/dry_run.h.
+// The edit pass over the target files: EditAllFiles, EditFile, the check of every template before
+// anything is touched, the locks that keep other runs away from the temporary file and from the
+// target being edited, the finishing of a copy-back that an earlier run left unfinished, and the
+// reports of a target that cannot be opened, a failed copy-back and a lock that another run does
+// not give up. The dry run (-n) and an edit whose new text is there already (-u) branch off to
+// edit/dry_run.h.
 #include "edit/edit_pass.h"
 
-#include "config/config_reader.h"
 #include "edit/copy_back.h"
 #include "edit/copy_record.h"
 #include "edit/dry_run.h"
@@ -174,6 +174,8 @@ bool ReachesSameFile(const TextStream& target, const char* name, LinkRule links)
 }
 
 void EditAllFiles() {
+  // A faulty template ends the run before anything is touched.
+  files.VisitInOrder([](const FileEntry& entry) { CheckTemplate(entry); });
   if (editOptions.dryRun) {
     NameUnfinishedCopy();
   } else {
@@ -229,9 +231,8 @@ void EditFile(const FileEntry& entry) {
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
   CheckIo();
   bool matched = CopyLines(target, temporary, entry.pattern, true);
-  // A faulty template is reported with the FILE line that holds it.
   if (WriteExpandedLine(temporary, entry.lineTemplate) != TemplateResult::Done) {
-    ConfigError(entry.lineNumber, entry.configLine);
+    ReportFaultyTemplate(entry);
   }
   CopyLines(target, temporary, nullptr, false);
   CloseText(temporary);

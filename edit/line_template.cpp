@@ -3,9 +3,11 @@
 // text's 255 characters.
 #include "edit/line_template.h"
 
+#include "config/config_reader.h"
 #include "config/tables.h"
 #include "config/text_scan.h"
 #include "platform/heap.h"
+#include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/text_memory.h"
 
@@ -13,11 +15,13 @@ namespace {
 
 constexpr char kLiteral = '\\';
 
-// Where the expansion goes: to a stream, into a text, or only counted.
+// Where the expansion goes: to a stream, into a text, or only counted; and the "[" of a reference
+// that fails.
 struct Sink {
   TextStream* output;
   char* text;
   std::size_t length;
+  const char* failed = nullptr;
 };
 
 void Emit(Sink& sink, const char* characters, std::size_t count) {
@@ -58,6 +62,7 @@ TemplateResult Expand(const char* lineTemplate, Sink& sink) {
     } else if (*cursor != '[') {
       Emit(sink, cursor, 1);
     } else {
+      sink.failed = cursor;
       const char* close = NameEnd(cursor + 1);
       if (close == nullptr) return TemplateResult::NoClosingBracket;
       const VariableEntry* entry = FindReference(cursor + 1, close);
@@ -81,6 +86,26 @@ TemplateResult WriteExpandedLine(TextStream& output, const char* lineTemplate) {
   WriteLineEnd(output);
   CheckIo();
   return TemplateResult::Done;
+}
+
+void CheckTemplate(const FileEntry& entry) {
+  Sink check{nullptr, nullptr, 0};
+  if (Expand(entry.lineTemplate == nullptr ? "" : entry.lineTemplate, check) !=
+      TemplateResult::Done) {
+    ReportFaultyTemplate(entry);
+  }
+}
+
+void ReportFaultyTemplate(const FileEntry& entry) {
+  Sink check{nullptr, nullptr, 0};
+  TemplateResult result = Expand(entry.lineTemplate == nullptr ? "" : entry.lineTemplate, check);
+  const char* reference = check.failed == nullptr ? "" : check.failed;
+  ConfigFault fault{message::kNoClosingBracket, reference, std::strlen(reference), 0, nullptr};
+  if (result == TemplateResult::UnknownReference) {
+    fault.what = message::kUnknownReference;
+    fault.length = static_cast<std::size_t>(NameEnd(reference + 1) + 1 - reference);
+  }
+  ConfigError(entry.lineNumber, entry.configLine, fault);
 }
 
 TemplateResult ExpandTemplate(const char* lineTemplate, char*& text, std::size_t& length) {

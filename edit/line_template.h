@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "config/tables.h"
 #include "platform/text_stream.h"
 
 // What WriteExpandedLine found in the template.
@@ -20,6 +21,13 @@ enum class TemplateResult : std::uint8_t {
 // Writes the expanded template and a line end to output. The references are all looked up first:
 // on a failure nothing of the line is written and the failure is returned; nothing is reported.
 [[nodiscard]] TemplateResult WriteExpandedLine(TextStream& output, const char* lineTemplate);
+
+// Checks that every reference of the entry's template is answered. When one is not, reports it as a
+// configuration error of the entry's FILE line, with a line that names the reference, and ends the
+// program.
+void CheckTemplate(const FileEntry& entry);
+// The same report for a template that has failed; never returns.
+[[noreturn]] void ReportFaultyTemplate(const FileEntry& entry);
 
 // The expanded template without its line end, in text (a block of the heap, length bytes and a
 // terminator; FreeMem gives it back), or the failure with text null.

@@ -2,8 +2,9 @@
 // tables or end with a configuration error (exit code 1), never with anything else; and the
 // format, read as a whole, must agree: the lines under the line rules, each seen as its first 255
 // characters up to a NUL; CONST, VAR and FILE lines by their keyword; a configuration error at the
-// first FILE line whose pattern or template holds a backslash that is not one of \N, \T, \E, \\,
-// \[; a stored template holds a backslash only before a backslash or a "[".
+// first line that holds a LF anywhere, or the first FILE line whose pattern or template holds a
+// backslash that is not one of \N, \T, \E, \\, \[, or whose template holds a \E but at its end
+// behind the pattern \E; a stored template holds a backslash only before a backslash or a "[".
 // Input: the configuration file.
 #include <cstring>
 
@@ -49,6 +50,27 @@ bool HasBadEscape(const std::string& line) {
   return false;
 }
 
+// True when the template of a FILE line holds an escape \E anywhere but at its end, or at its end
+// while the pattern is not the end marker \E.
+bool HasMisplacedEndOfText(const std::string& line) {
+  std::size_t at = 5;
+  while (at < line.size() && IsBlankCharacter(line[at])) ++at;
+  while (at < line.size() && !IsBlankCharacter(line[at])) ++at;
+  while (at < line.size() && IsBlankCharacter(line[at])) ++at;
+  std::size_t patternStart = at;
+  while (at < line.size() && !IsBlankCharacter(line[at])) ++at;
+  std::string pattern = line.substr(patternStart, at - patternStart);
+  bool endMarker = pattern == "\\E" || pattern == "\\e";
+  for (; at + 1 < line.size(); ++at) {
+    if (line[at] != '\\') continue;
+    if ((line[at + 1] == 'E' || line[at + 1] == 'e') && (at + 2 != line.size() || !endMarker)) {
+      return true;
+    }
+    ++at;
+  }
+  return false;
+}
+
 bool HoldsBlank(const char* text) {
   for (; text != nullptr && *text != '\0'; ++text) {
     if (IsBlankCharacter(*text)) return true;
@@ -84,14 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> lines = LinesByTheRules(file);
   std::size_t definitions = 0;
   std::size_t fileEdits = 0;
-  std::size_t badLine = 0;  // the number of the first line with a bad escape, 0 for none
+  std::size_t badLine = 0;  // the number of the first faulty line, 0 for none
   for (std::size_t i = 0; i < lines.size() && badLine == 0; ++i) {
+    if (lines[i].find('\n') != std::string::npos) {
+      badLine = i + 1;
+      break;
+    }
     std::string line = Trimmed(SeenText(lines[i]));
     if (line.empty() || line[0] == ';') continue;
     std::string keyword = Keyword(line);
     if (keyword == "FILE") {
       ++fileEdits;
-      if (HasBadEscape(line)) badLine = i + 1;
+      if (HasBadEscape(line) || HasMisplacedEndOfText(line)) badLine = i + 1;
     } else if (!keyword.empty()) {
       ++definitions;
     }
@@ -100,11 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<int> end = RunUntilEnd([] { ReadConfig(); });
   if (end) {
     Require(*end == kExitConfigError, "only a configuration error ends the reading");
-    Require(badLine != 0, "a configuration error without a bad escape");
+    Require(badLine != 0, "a configuration error without a faulty line");
     Require(lineNumber == static_cast<long>(badLine), "the line of the configuration error");
     CloseStrayHandles();
   } else {
-    Require(badLine == 0, "a bad escape read without a configuration error");
+    Require(badLine == 0, "a faulty line read without a configuration error");
     Require(ioFailure == 0, "a failure left pending");
     Require(lineNumber == static_cast<long>(lines.size()), "the number of lines read");
     Require(variables.Count() == definitions, "the number of constants and variables");

@@ -46,9 +46,27 @@ inline constexpr char kTooManyParameters[] = "Fehler: zuviele Parameter";
 // A value prompt: the variable's description, then this.
 inline constexpr char kPromptEnd[] = ":";
 
-// A configuration error: this, the line number and kConfigErrorEnd; then the line itself.
+// A configuration error: this, the line number and kConfigErrorEnd; then the line itself; then a
+// line that names the fault.
 inline constexpr char kConfigError[] = "Fehler beim Lesen des Config-Files in Zeile ";
 inline constexpr char kConfigErrorEnd[] = ".";
+// A fault of an escape: the escape as written, kInColumn, its column, one of the two texts after
+// it, and kHowBackslashesGo.
+inline constexpr char kInColumn[] = " in Spalte ";
+inline constexpr char kNotAnEscape[] = " ist kein Escape";
+inline constexpr char kEndsTheFile[] = " beendet die Datei";
+inline constexpr char kHowBackslashesGo[] =
+    "; ein \\ wird \\\\ geschrieben, Pfade geh\x94ren in eine CONST";
+// A fault of a template: each followed by the reference, from its "[" on, a line break of the
+// template written as kLineBreakEscape.
+inline constexpr char kUnknownReference[] = "Keine CONST und keine VAR f\x81r den Verweis ";
+inline constexpr char kNoClosingBracket[] =
+    "Verweis ohne schlie\xE1"
+    "ende ]: ";
+inline constexpr char kLineBreakEscape[] = "\\N";
+// A line that holds a LF: the configuration file has LF line ends.
+inline constexpr char kLfLineEnds[] =
+    "Das Config-File hat LF-Zeilenenden; in CR LF umwandeln, z.B. mit unix2dos";
 
 // The edit pass; each is followed by the target's name. kNotCopied names the temporary file
 // (kTemporaryFile, edit/edit_pass.h).

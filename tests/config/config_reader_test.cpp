@@ -95,11 +95,6 @@ TEST_F(ConfigReaderTest, EmptyAndCommentOnlyFiles) {
   EXPECT_EQ(lineNumber, 2);
 }
 
-TEST_F(ConfigReaderTest, FileOfLfLinesIsOneLine) {
-  EXPECT_EQ(Read("CONST A 1\nCONST B 2\n"), (std::vector<std::string>{"Const|A|1\nCONST B 2|"}));
-  EXPECT_EQ(lineNumber, 1);
-}
-
 TEST_F(ConfigReaderTest, EndOfTextEndsTheFile) {
   EXPECT_EQ(Read("CONST A 1\r\n\x1A"
                  "CONST B 2\r\n"),
@@ -126,14 +121,55 @@ class ConfigErrorTest : public ::testing::Test {
   ScratchDir dir;
 };
 
-TEST_F(ConfigErrorTest, BackslashThatStartsNoEscape) {
-  for (std::string line :
-       {"FILE a \\E x\\", "FILE a \\E x\\\\\\", "FILE a \\X y", "FILE a \\E \\1", "FILE a p\\ y",
-        "FILE a \\E DEVICE=[TOOLDIR]\\X.SYS", "FILE a \\E [A\\]", "FILE a \\] x"}) {
-    EXPECT_EQ(ReportFor(line + "\r\n"),
-              "Fehler beim Lesen des Config-Files in Zeile 1.\r\n" + line + "\r\n")
-        << line;
+// Each fault with the line that names it: the escape as written and its column in the line as
+// read, or the LF of a file with LF line ends (the line shown up to it).
+TEST_F(ConfigErrorTest, NamesTheFault) {
+  const std::string hint = "; ein \\ wird \\\\ geschrieben, Pfade geh\x94ren in eine CONST";
+  const std::string escape = " ist kein Escape" + hint;
+  const std::string endOfText = " beendet die Datei" + hint;
+  const std::string lf =
+      "Das Config-File hat LF-Zeilenenden; in CR LF umwandeln, z.B. mit unix2dos\r\n";
+  struct Case {
+    std::string config;
+    std::string shown;
+    std::string naming;
+  };
+  const std::vector<Case> cases = {
+      {"FILE a \\E x\\\r\n", "FILE a \\E x\\", "\\ in Spalte 12" + escape + "\r\n"},
+      {"FILE a \\E x\\\\\\\r\n", "FILE a \\E x\\\\\\", "\\ in Spalte 14" + escape + "\r\n"},
+      {"FILE a \\X y\r\n", "FILE a \\X y", "\\X in Spalte 8" + escape + "\r\n"},
+      {"FILE a \\E \\1\r\n", "FILE a \\E \\1", "\\1 in Spalte 11" + escape + "\r\n"},
+      {"FILE a p\\ y\r\n", "FILE a p\\ y", "\\  in Spalte 9" + escape + "\r\n"},
+      {"\t FILE a \\E DEVICE=[TOOLDIR]\\X.SYS\r\n", "\t FILE a \\E DEVICE=[TOOLDIR]\\X.SYS",
+       "\\X in Spalte 29" + escape + "\r\n"},
+      {"FILE a \\E [A\\]\r\n", "FILE a \\E [A\\]", "\\] in Spalte 13" + escape + "\r\n"},
+      {"FILE a \\] x\r\n", "FILE a \\] x", "\\] in Spalte 8" + escape + "\r\n"},
+      // A 1Ah ends the text: a template may end with one only behind the end marker.
+      {"FILE a \\E DEVICE=C:\\EMM386.EXE\r\n", "FILE a \\E DEVICE=C:\\EMM386.EXE",
+       "\\E in Spalte 20" + endOfText + "\r\n"},
+      {"FILE a \\E x\\ey\r\n", "FILE a \\E x\\ey", "\\e in Spalte 12" + endOfText + "\r\n"},
+      {"FILE a X x\\E\r\n", "FILE a X x\\E", "\\E in Spalte 11" + endOfText + "\r\n"},
+      {"FILE a \\e\\t x\\E\r\n", "FILE a \\e\\t x\\E", "\\E in Spalte 14" + endOfText + "\r\n"},
+      // An escape error comes before a misplaced 1Ah of the same template.
+      {"FILE a X \\Ex\\Q\r\n", "FILE a X \\Ex\\Q", "\\Q in Spalte 13" + escape + "\r\n"},
+      // A LF anywhere in a line, comments included and beyond its 255th character.
+      {"; comment\nFILE a \\E x\n", "; comment", lf},
+      {"CONST A 1\nCONST B 2\n", "CONST A 1", lf},
+      {"CONST A 1\r\n; " + std::string(300, 'x') + "\n\r\n", "; " + std::string(253, 'x'), lf},
+      {"CONST A 1\r\n\nFILE a \\E x\r\n", "", lf},
+  };
+  for (const Case& c : cases) {
+    std::size_t line = c.config.rfind("CONST A 1\r\n", 0) == 0 ? 2 : 1;
+    EXPECT_EQ(ReportFor(c.config), "Fehler beim Lesen des Config-Files in Zeile " +
+                                       std::to_string(line) + ".\r\n" + c.shown + "\r\n" + c.naming)
+        << c.config;
   }
+}
+
+// A 1Ah at the end of a template behind the end marker is the file's end mark, as written.
+TEST_F(ConfigReaderTest, EndOfTextEndingATemplateBehindTheEndMarker) {
+  EXPECT_EQ(Read("FILE a \\E x\\e\r\nFILE a \\E \\E\r\n"),
+            (std::vector<std::string>{"File|a|\x1A|x\x1A", "File|a|\x1A|\x1A"}));
 }
 
 TEST_F(ConfigErrorTest, ReportsTheLineNumberAndTheLineAsRead) {
@@ -141,15 +177,19 @@ TEST_F(ConfigErrorTest, ReportsTheLineNumberAndTheLineAsRead) {
       "CONST A 1\r\nCONST B 2\r\n; a comment\r\nVAR C c\r\nVAR D d\r\nFILE x.ini \\E ok\r\n"
       "  FILE  y.ini \\E bad\\q  \r\n";
   EXPECT_EQ(ReportFor(config),
-            "Fehler beim Lesen des Config-Files in Zeile 7.\r\n  FILE  y.ini \\E bad\\q  \r\n");
+            "Fehler beim Lesen des Config-Files in Zeile 7.\r\n  FILE  y.ini \\E bad\\q  \r\n"
+            "\\q in Spalte 21 ist kein Escape; ein \\ wird \\\\ geschrieben, Pfade geh\x94ren in "
+            "eine CONST\r\n");
 }
 
 TEST_F(ConfigErrorTest, LineNumbersDoNotWrap) {
   std::string config;
   for (int i = 1; i < 40000; ++i) config += ";\r\n";
   config += "FILE x \\E \\\r\n";
-  EXPECT_EQ(ReportFor(config),
-            "Fehler beim Lesen des Config-Files in Zeile 40000.\r\nFILE x \\E \\\r\n");
+  EXPECT_EQ(
+      ReportFor(config),
+      "Fehler beim Lesen des Config-Files in Zeile 40000.\r\nFILE x \\E \\\r\n\\ in Spalte 11 "
+      "ist kein Escape; ein \\ wird \\\\ geschrieben, Pfade geh\x94ren in eine CONST\r\n");
 }
 
 TEST(ConfigErrorReport, NamesTheLineItIsGiven) {
@@ -158,15 +198,27 @@ TEST(ConfigErrorReport, NamesTheLineItIsGiven) {
   struct Case {
     long number;
     const char* line;
+    ConfigFault fault;
     std::string report;
   };
-  for (const Case& c : {Case{12, "  FILE x \\E [NONE]", "Zeile 12.\r\n  FILE x \\E [NONE]\r\n"},
-                        Case{3, nullptr, "Zeile 3.\r\n\r\n"}}) {
+  for (const Case& c :
+       {Case{12,
+             "  FILE x \\E [NONE]",
+             {"Keine CONST und keine VAR f\x81r den Verweis ", "[NONE] x", 6, 0, nullptr},
+             "Zeile 12.\r\n  FILE x \\E [NONE]\r\nKeine CONST und keine VAR f\x81r den Verweis "
+             "[NONE]\r\n"},
+        Case{3, nullptr, {}, "Zeile 3.\r\n\r\n\r\n"},
+        // A line break of a template is shown as its escape.
+        Case{5,
+             "x",
+             {"<", "a\r\nb", 4, 7, ">"},
+             "Zeile 5.\r\nx\r\n<a\\Nb in Spalte 7>; ein \\ "
+             "wird \\\\ geschrieben, Pfade geh\x94ren in eine CONST\r\n"}}) {
     EXPECT_EXIT(
         {
           StartUpWithOutputTo(out);
           lineNumber = 40;
-          ConfigError(c.number, c.line);
+          ConfigError(c.number, c.line, c.fault);
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(ReadFileBytes(out), "Fehler beim Lesen des Config-Files in " + c.report) << c.number;

@@ -133,10 +133,26 @@ std::string FinishingCopy(const std::string& target) {
 
 std::string Prompt(const std::string& description) { return description + message::kPromptEnd; }
 
-std::string ConfigErrorReport(int line, const std::string& asRead) {
+std::string ConfigErrorReport(int line, const std::string& asRead, const std::string& naming) {
   return Line(message::kConfigError + std::to_string(line) + message::kConfigErrorEnd) +
-         Line(asRead);
+         Line(asRead) + Line(naming);
 }
+
+std::string NotAnEscape(const std::string& escape, int column) {
+  return escape + message::kInColumn + std::to_string(column) + message::kNotAnEscape +
+         message::kHowBackslashesGo;
+}
+std::string EndsTheFile(const std::string& escape, int column) {
+  return escape + message::kInColumn + std::to_string(column) + message::kEndsTheFile +
+         message::kHowBackslashesGo;
+}
+std::string UnknownReference(const std::string& reference) {
+  return message::kUnknownReference + reference;
+}
+std::string NoClosingBracket(const std::string& reference) {
+  return message::kNoClosingBracket + reference;
+}
+std::string LfLineEnds() { return message::kLfLineEnds; }
 
 std::string Usage(const Variables& variables) {
   std::string call = message::kUsageCall;

@@ -38,8 +38,17 @@ std::string NewTextKept(const std::string& target);
 std::string FinishingCopy(const std::string& target);
 // The prompt for the value of a variable of that description.
 std::string Prompt(const std::string& description);
-// The configuration-error report on the line of that number, which read as asRead.
-std::string ConfigErrorReport(int line, const std::string& asRead);
+// The configuration-error report on the line of that number, which read as asRead, with the line
+// that names the fault.
+std::string ConfigErrorReport(int line, const std::string& asRead, const std::string& naming);
+// The lines that name a fault: an escape that is none, or an escape \E that ends the text, as
+// written, with its column; a reference that nothing answers, or one without "]" (from its "["
+// on); a LF in a line.
+std::string NotAnEscape(const std::string& escape, int column);
+std::string EndsTheFile(const std::string& escape, int column);
+std::string UnknownReference(const std::string& reference);
+std::string NoClosingBracket(const std::string& reference);
+std::string LfLineEnds();
 
 // Variables as the usage screen lists them: name and description.
 using Variables = std::vector<std::pair<std::string, std::string>>;

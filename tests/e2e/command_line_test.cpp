@@ -281,9 +281,9 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "double underscore drops one underscore only",
        .run = {.arguments = {"ADD"},
                .files = {{"Talvek.CFG", kDoubleUnderscore}, {"t.txt", ""}, {"u.txt", ""}}},
-       .expect = {.out = Announce({"t.txt", "u.txt"}) + ConfigErrorReport(3, "FILE u.txt \\E [X]"),
-                  .exitCode = 1},
-       .changes = {{"t.txt", "a b\r\n"}, {kTemporaryFile, ""}}},
+       .expect = {.out =
+                      kBanner + ConfigErrorReport(3, "FILE u.txt \\E [X]", UnknownReference("[X]")),
+                  .exitCode = 1}},
       {.name = "underscore alone gains a constant with an empty name",
        .run = {.arguments = {"ADD"}, .files = Given("CONST _ a_b\r\nFILE t.txt \\E <[]>\r\n")},
        .expect = {.out = kAnnounce},
@@ -312,16 +312,19 @@ const std::vector<ProgramCase>& Cases() {
       // The configuration-error report: the number of the line and the line as read.
       {.name = "configuration error in line 7",
        .run = {.arguments = {"ADD", "one", "two"}, .files = Given(kSeventhLineBad)},
-       .expect = {.out = kBanner + ConfigErrorReport(7, "  FILE t.txt \\E [A]\\X \t "),
+       .expect = {.out = kBanner + ConfigErrorReport(7, "  FILE t.txt \\E [A]\\X \t ",
+                                                     NotAnEscape("\\X", 20)),
                   .exitCode = 1}},
       {.name = "line number past 32767 while reading",
        .run = {.arguments = {"ADD"}, .files = Given(kManyEmptyLines + "FILE t.txt \\E X\\\r\n")},
-       .expect = {.out = kBanner + ConfigErrorReport(32768, "FILE t.txt \\E X\\"), .exitCode = 1}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(32768, "FILE t.txt \\E X\\", NotAnEscape("\\", 16)),
+                  .exitCode = 1}},
       {.name = "line number past 32767 in the edit pass",
        .run = {.arguments = {"ADD"}, .files = Given(kBadReferenceAt32769)},
-       .expect = {.out = kAnnounce + ConfigErrorReport(32769, "FILE t.txt \\E [NONE]"),
-                  .exitCode = 1},
-       .changes = {{kTemporaryFile, ""}}},
+       .expect = {.out = kBanner + ConfigErrorReport(32769, "FILE t.txt \\E [NONE]",
+                                                     UnknownReference("[NONE]")),
+                  .exitCode = 1}},
 
       // A parameter that does not fit is refused, before anything else looks at the parameters.
       // The DOS build's command tail keeps 126 characters; a longer command line is cut at 127.
@@ -363,9 +366,18 @@ const std::vector<ProgramCase>& Cases() {
        .differences = {{.where = Build::Dos,
                         .why = kDosCommandTail,
                         .outcome = Refused(Digits(119), kOneVariableListed)}}},
+      // A configuration file's name that does not fit is refused as a name beyond the build's
+      // limit (in the OS/2 build the system's 206, shown as 256 minus it), never read cut: the
+      // file of its first 253 characters is there and stays unread.
+      {.name = "configuration name beyond the limit is refused, not cut",
+       .run = {.arguments = {"-c" + Digits(296), "ADD"},
+               .files = {{"Talvek.CFG", kOneVariable}, {Digits(253), "FILE t.txt \\E x\r\n"}}},
+       .expect = DosRunTimeError(kBanner, 3),
+       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kBanner, 50)}}},
       {.name = "configuration is read before a long parameter is refused",
        .run = {.arguments = {Digits(300)}, .files = Given("FILE t.txt \\E \\\r\n")},
-       .expect = {.out = kBanner + ConfigErrorReport(1, "FILE t.txt \\E \\"), .exitCode = 1}},
+       .expect = {.out = kBanner + ConfigErrorReport(1, "FILE t.txt \\E \\", NotAnEscape("\\", 15)),
+                  .exitCode = 1}},
 
       // The limits of the tables and of the heap: the DOS build's table of 16380 entries and its
       // conventional memory. The OS/2 build's table limit of 134217728 entries is out of reach:

@@ -76,6 +76,17 @@ const std::vector<ProgramCase>& Cases() {
        .run = OneEdit("\\E", "NEW", "A\r\nB\r\nC\r\n"),
        .expect = {.out = kAnnounce},
        .changes = Edited("t.txt", "A\r\nB\r\nC\r\nNEW\r\n")},
+      // A template that ends with \E behind the end marker puts an end-of-file mark at the end.
+      {.name = "end marker and a template ending with the end-of-text character",
+       .run = OneEdit("\\E", "NEW\\e", "A\r\n"),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "A\r\nNEW\x1A\r\n")},
+      // Behind any other pattern the 1Ah would end the target's text in its middle.
+      {.name = "template ending with the end-of-text character behind another pattern",
+       .run = OneEdit("A", "NEW\\E", "A\r\nB\r\n"),
+       .expect = {.out =
+                      kBanner + ConfigErrorReport(1, "FILE t.txt A NEW\\E", EndsTheFile("\\E", 17)),
+                  .exitCode = 1}},
       {.name = "match on the last line",
        .run = OneEdit("C", "NEW", "A\r\nB\r\nC\r\n"),
        .expect = {.out = kAnnounce},
@@ -163,9 +174,8 @@ const std::vector<ProgramCase>& Cases() {
                          {"a.txt", "A\r\n"}}},
        .expect = {.out = Announce({"a.txt", "b.txt"}) + NotOpened("b.txt"), .exitCode = 1},
        .changes = Edited("a.txt", "A\r\nNEW\r\n", {{"b.txt", kAbsent}})},
-      // The report names the FILE line as it stands in the file, not the last line read. The
-      // temporary file was emptied for b.txt; its few copied characters still waited in the
-      // buffer when the run ended, so they were never written.
+      // Every template is checked before anything is touched: the report names the FILE line as
+      // it stands in the file, not the last line read, and the reference; a.txt is left as it is.
       {.name = "bad template reference in the second edit",
        .run = {.arguments = {"ADD"},
                .files = {{"Talvek.CFG",
@@ -173,10 +183,17 @@ const std::vector<ProgramCase>& Cases() {
                           "CONST Y 1\r\n"},
                          {"a.txt", "A\r\n"},
                          {"b.txt", "B\r\n"}}},
-       .expect = {.out = Announce({"a.txt", "b.txt"}) +
-                         ConfigErrorReport(3, "  FILE b.txt \\E SET X=[NONE]"),
-                  .exitCode = 1},
-       .changes = {{"a.txt", "A\r\nOK\r\n"}, {kTemporaryFile, ""}}},
+       .expect = {.out = kBanner + ConfigErrorReport(3, "  FILE b.txt \\E SET X=[NONE]",
+                                                     UnknownReference("[NONE]")),
+                  .exitCode = 1}},
+      {.name = "bracket without its closing bracket in the last edit",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE a.txt \\E OK\r\nFILE b.txt \\E a\\Nb [X\\Nc\r\n"},
+                         {"a.txt", "A\r\n"},
+                         {"b.txt", "B\r\n"}}},
+       .expect = {.out = kBanner + ConfigErrorReport(2, "FILE b.txt \\E a\\Nb [X\\Nc",
+                                                     NoClosingBracket("[X\\Nc")),
+                  .exitCode = 1}},
 
       // The copy-back.
       {.name = "target takes the date and time of the temporary file",

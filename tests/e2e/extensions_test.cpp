@@ -44,6 +44,12 @@ const std::map<std::string, ScratchFile> kGiven = {{"Talvek.CFG", kOneVariable},
 const Variables kOtherListed = {{"O", "Anderer Wert"}, {"P", ""}};
 const Variables kNoVariables = {};
 
+const std::string kVariableAnd16381Constants = [] {
+  std::string text = "VAR A Wert\r\n";
+  for (int i = 1; i <= 16381; ++i) text += "CONST K" + std::to_string(i) + "\r\n";
+  return text;
+}();
+
 const std::string kVersionLine = Line(std::string(message::kTitle) + message::kVersion);
 
 // A configuration of one file edit of t.txt, and a run of it on the target.
@@ -140,6 +146,13 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "help with a faulty configuration",
        .run = {.arguments = {"-?"}, .files = {{"Talvek.CFG", "VAR A Wert\r\nFILE t \\E \\x\r\n"}}},
        .expect = {.out = Help(nullptr)}},
+      // More entries than the DOS build's table holds (TALVEK.COM's heap runs out before): the
+      // help screen without variables; the OS/2 build holds them.
+      {.name = "help with a configuration larger than the build holds",
+       .run = {.arguments = {"-?"}, .files = {{"Talvek.CFG", kVariableAnd16381Constants}}},
+       .expect = {.out = Help(nullptr)},
+       .differences = {{.where = Build::Os2,
+                        .outcome = Outcome{.out = Help(&kOneVariableListed)}}}},
       {.name = "help with a configuration of constants only",
        .run = {.arguments = {"-?"}, .files = {{"Talvek.CFG", "CONST A 1\r\n"}}},
        .expect = {.out = Help(&kNoVariables)}},
@@ -214,7 +227,9 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "dry run of a faulty template",
        .run = {.arguments = {"-n", "ADD"},
                .files = {{"Talvek.CFG", "FILE t.txt \\E [NONE]\r\n"}, {"t.txt", "1\r\n"}}},
-       .expect = {.out = kAnnounce + ConfigErrorReport(1, "FILE t.txt \\E [NONE]"), .exitCode = 1}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(1, "FILE t.txt \\E [NONE]", UnknownReference("[NONE]")),
+                  .exitCode = 1}},
       {.name = "dry run refuses the temporary file as a target",
        .run = {.arguments = {"-n", "ADD"},
                .files = {{"Talvek.CFG", "FILE ./Talvek.TMP \\E x\r\n"}, {kTemporaryFile, "1\r\n"}}},
@@ -230,6 +245,16 @@ const std::vector<ProgramCase>& Cases() {
        .expect = {.out = kBanner + Line(message::kPendingCopy + std::string("t.txt")) +
                          Editing("t.txt") + Diff("t.txt", "1", "1,2", {" new", "+x"})}},
 
+      // A faulty template ends the run before the pending copy-back is finished.
+      {.name = "faulty template leaves a pending copy-back as it is",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE t.txt \\E [NONE]\r\n"},
+                         {"t.txt", "old\r\n"},
+                         {kTemporaryFile, "new\r\n"},
+                         {kCopyRecordFile, CopyRecord("t.txt")}}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(1, "FILE t.txt \\E [NONE]", UnknownReference("[NONE]")),
+                  .exitCode = 1}},
       {.name = "dry run refuses a pending copy-back without the temporary file as the real run",
        .run = {.arguments = {"-n", "ADD"},
                .files = {{"Talvek.CFG", "FILE t.txt \\E x\r\n"},
@@ -275,8 +300,9 @@ const std::vector<ProgramCase>& Cases() {
        .changes = {{kTemporaryFile, ""}}},
       {.name = "add only if missing of a faulty template",
        .run = OneEdit("x", "[NONE]", "x\r\n", {"-u", "ADD"}),
-       .expect = {.out = kAnnounce + ConfigErrorReport(2, "FILE t.txt x [NONE]"), .exitCode = 1},
-       .changes = {{kTemporaryFile, ""}}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(2, "FILE t.txt x [NONE]", UnknownReference("[NONE]")),
+                  .exitCode = 1}},
       {.name = "dry run of add only if missing",
        .run = {.arguments = {"-u", "-n", "ADD", "one", "two"},
                .files = {{"Talvek.CFG", kThreeEdits},
@@ -288,7 +314,14 @@ const std::vector<ProgramCase>& Cases() {
 
       {.name = "backslash before a bracket that closes nothing is still an error",
        .run = OneEdit("\\E", "x\\]", ""),
-       .expect = {.out = kBanner + ConfigErrorReport(2, "FILE t.txt \\E x\\]"), .exitCode = 1}},
+       .expect = {.out =
+                      kBanner + ConfigErrorReport(2, "FILE t.txt \\E x\\]", NotAnEscape("\\]", 16)),
+                  .exitCode = 1}},
+      {.name = "escaped bracket leaves a reference without its closing bracket",
+       .run = OneEdit("\\E", "[A]x[\\[A", ""),
+       .expect = {.out = kBanner + ConfigErrorReport(2, "FILE t.txt \\E [A]x[\\[A",
+                                                     NoClosingBracket("[\\[A")),
+                  .exitCode = 1}},
   };
   return cases;
 }
@@ -303,10 +336,11 @@ INSTANTIATE_TEST_SUITE_P(Extensions, ExtensionsTest, ::testing::ValuesIn(Cases()
 
 namespace {
 
-// A dry run against the real run, on random targets and random edits of them: the dry run's diffs,
-// applied in order to the targets' lines as the line rules read them, give what the real run
-// writes; the dry run changes nothing and says what the real run says about each edit, up to the
-// refusal at which both end.
+// A dry run against the real run, on random targets and random edits of them, templates that end
+// with the end-of-text character behind the end marker among them: the dry run's diffs, applied in
+// order to the targets' lines as the line rules read them at each edit, give what the real run
+// writes; the dry run changes nothing and says what the real run says about each edit,
+// up to the refusal at which both end.
 class DryRunAgainstRealRun {
  public:
   explicit DryRunAgainstRealRun(std::uint32_t seed) : random_(seed) {}
@@ -316,9 +350,12 @@ class DryRunAgainstRealRun {
     std::string config;
     int edits = 1 + Below(5);
     for (int i = 0; i < edits; ++i) {
-      config += "FILE " + Pick({"t.txt", "./t.txt", "u.txt"}) + " " +
-                Pick({"mark", "new", "\\E", "x", "none"}) + " " +
-                Pick({"new", "mark", "new\\Nx", "x\\Nmark", "\\[b]", "x"}) + "\r\n";
+      std::string pattern = Pick({"mark", "new", "\\E", "x", "none"});
+      std::vector<std::string> templates = {"new", "mark", "new\\Nx", "x\\Nmark", "\\[b]", "x"};
+      // Behind the end marker a template may end with the end-of-text character.
+      if (pattern == "\\E") templates.insert(templates.end(), {"x\\E", "\\E", "x\\n\\e"});
+      config += "FILE " + Pick({"t.txt", "./t.txt", "u.txt"}) + " " + pattern + " " +
+                Pick(templates) + "\r\n";
     }
     files.emplace("Talvek.CFG", config);
     std::vector<std::string> switches;
@@ -363,7 +400,10 @@ class DryRunAgainstRealRun {
       ASSERT_LT(at + 2, out.size());
       long oldStart = 0, oldCount = 1, newStart = 0, newCount = 1;
       ASSERT_TRUE(ParseHunk(out[at + 2], oldStart, oldCount, newStart, newCount)) << out[at + 2];
+      // The target as the line rules read it now: a 1Ah that an earlier edit put at its end ends
+      // it.
       std::vector<std::string>& edited = lines[target];
+      edited = LinesOf(Joined(edited));
       std::size_t place = static_cast<std::size_t>(oldCount == 0 ? oldStart : oldStart - 1);
       ASSERT_LE(place, edited.size());
       at += 2;
@@ -385,10 +425,7 @@ class DryRunAgainstRealRun {
     EXPECT_EQ(said, real.out) << "what the dry run and the real run say of each edit";
     for (const char* name : {"t.txt", "u.txt"}) {
       std::string expected = given[name];
-      if (rewritten[name]) {
-        expected.clear();
-        for (const std::string& line : lines[name]) expected += line + "\r\n";
-      }
+      if (rewritten[name]) expected = Joined(lines[name]);
       EXPECT_EQ(Visible(real.files[name]), Visible(expected)) << name;
     }
   }
@@ -423,6 +460,12 @@ class DryRunAgainstRealRun {
       if (at < text.size() && text[at] == '\n') ++at;
     }
     return lines;
+  }
+
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
   }
 
   // Output lines, each ended by CR LF.

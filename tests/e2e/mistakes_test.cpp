@@ -76,22 +76,18 @@ FileChanges ExampleEdited(const std::string& title) {
 }
 
 // The configuration written by an editor that ends lines with LF alone, with a comment first.
-const std::string kLfConfig = "; Talvek.CFG der Werkzeuge\n" + Joined(kExampleLines, "\n");
+const std::string kLfComment = "; Talvek.CFG der Werkzeuge";
+const std::string kLfConfig = kLfComment + "\n" + Joined(kExampleLines, "\n");
 
 // A byte-order mark of UTF-8, as some editors write it in front of the first line.
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
-// The line that AUTOEXEC.BAT gets from a template with an end-of-text escape, and the file so.
+// A template with an end-of-text escape that is no end mark, and AUTOEXEC.BAT with the line that
+// such a template gave it, in the middle of the file.
 const std::string kEndInTemplate = "FILE AUTOEXEC.BAT @ECHO\\TOFF SET TOOLS=[TOOLDIR]\\E";
 const std::string kAutoexecWithEnd =
     "@ECHO OFF\r\nSET TOOLS=C:\\TALVEK\x1A\r\nPROMPT $P$G\r\nPATH C:\\DOS;C:\\WINDOWS\r\n"
     "SET TEMP=C:\\TEMP\r\n";
-
-// The end by two or more parameters left over, with the usage screen of these variables.
-Outcome TooMany(const Variables& variables) {
-  return {.out = kBanner + message::kTooManyParameters + "\r\n" + Usage(variables),
-          .exitCode = 255};
-}
 
 const std::vector<ProgramCase>& Cases() {
   static const std::vector<ProgramCase> cases = {
@@ -108,13 +104,21 @@ const std::vector<ProgramCase>& Cases() {
                         .why = "DOSBox reports a missing folder named with / as file not found "
                                "(2), where DOS, which takes / for \\, gives path not found (3)",
                         .outcome = DosRunTimeError(kBanner, 2)}}},
-      // The whole file is one line, and that line is a comment.
-      {.name = "configuration with LF line ends and no values",
+      // The whole file is one line, which would be a comment, or a FILE line whose template holds
+      // the rest of the file; a LF in a line of CR LF lines is refused the same way.
+      {.name = "configuration with LF line ends and a comment first",
        .run = {.arguments = {"ADD"}, .files = Folder(kLfConfig)},
-       .expect = {.out = kBanner}},
-      {.name = "configuration with LF line ends and values",
-       .run = {.arguments = {"ADD", "D:", "My_Tools"}, .files = Folder(kLfConfig)},
-       .expect = TooMany({})},
+       .expect = {.out = kBanner + ConfigErrorReport(1, kLfComment, LfLineEnds()), .exitCode = 1}},
+      {.name = "configuration with LF line ends and a FILE line first",
+       .run = {.arguments = {"ADD", "D:", "My_Tools"},
+               .files = Folder(Joined({kExampleLines[3], kExampleLines[0]}, "\n"))},
+       .expect = {.out = kBanner + ConfigErrorReport(1, kExampleLines[3], LfLineEnds()),
+                  .exitCode = 1}},
+      {.name = "configuration with one LF in a line",
+       .run = {.arguments = {"ADD", "D:", "My_Tools"},
+               .files = Folder(Joined(ExampleWith(5, kExampleLines[4] + "\n; x")))},
+       .expect = {.out = kBanner + ConfigErrorReport(5, kExampleLines[4], LfLineEnds()),
+                  .exitCode = 1}},
       // The switch alone reads the configuration from standard input, here the terminal: the
       // program waits without a prompt until the input ends (Ctrl-D), and then takes the name of
       // the file for the command word.
@@ -166,17 +170,15 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "keyword typo in a variable",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = Folder(Joined(ExampleWith(2, "VARIABLE DRIVE Laufwerk der Daten")))},
-       .expect = {.out = Announce(kExampleTargets) + ConfigErrorReport(6, kExampleLines[5]),
-                  .exitCode = 1},
-       .changes = {{"AUTOEXEC.BAT", kAutoexecAfter},
-                   {"CONFIG.SYS", ConfigSysAfter("D:")},
-                   {kTemporaryFile, ""}}},
+       .expect = {.out =
+                      kBanner + ConfigErrorReport(6, kExampleLines[5], UnknownReference("[DRIVE]")),
+                  .exitCode = 1}},
       {.name = "byte order mark in front of the first line",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = Folder(kByteOrderMark + Joined(kExampleLines))},
-       .expect = {.out = Announce({"AUTOEXEC.BAT"}) + ConfigErrorReport(4, kExampleLines[3]),
-                  .exitCode = 1},
-       .changes = {{kTemporaryFile, ""}}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(4, kExampleLines[3], UnknownReference("[TOOLDIR]")),
+                  .exitCode = 1}},
 
       // Patterns and templates.
       {.name = "pattern without the segments matches no line",
@@ -208,15 +210,21 @@ const std::vector<ProgramCase>& Cases() {
       {.name = "path with a backslash and D in a template",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = Folder(Joined(ExampleWith(4, "FILE AUTOEXEC.BAT \\E SET PATH=C:\\DOS")))},
-       .expect = {.out = kBanner + ConfigErrorReport(4, "FILE AUTOEXEC.BAT \\E SET PATH=C:\\DOS"),
+       .expect = {.out = kBanner + ConfigErrorReport(4, "FILE AUTOEXEC.BAT \\E SET PATH=C:\\DOS",
+                                                     NotAnEscape("\\D", 33)),
                   .exitCode = 1}},
       {.name = "end-of-text escape in a template",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = Folder(Joined(ExampleWith(4, kEndInTemplate)))},
-       .expect = {.out = Announce(kExampleTargets)},
-       .changes = Edited(
-           "WERKZEUG.INI", kWerkzeugIniAfter,
-           {{"AUTOEXEC.BAT", kAutoexecWithEnd}, {"CONFIG.SYS", ConfigSysAfter("My Tools")}})},
+       .expect = {.out = kBanner + ConfigErrorReport(4, kEndInTemplate, EndsTheFile("\\E", 49)),
+                  .exitCode = 1}},
+      {.name = "end-of-text escape in a path of a template",
+       .run = {.arguments = {"ADD", "D:", "My_Tools"},
+               .files =
+                   Folder(Joined(ExampleWith(4, "FILE CONFIG.SYS \\E DEVICE=C:\\EMM386.EXE")))},
+       .expect = {.out = kBanner + ConfigErrorReport(4, "FILE CONFIG.SYS \\E DEVICE=C:\\EMM386.EXE",
+                                                     EndsTheFile("\\E", 29)),
+                  .exitCode = 1}},
       {.name = "next edit of a target with an end-of-text character",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = {{"Talvek.CFG", Joined(kExampleLines)},

@@ -199,7 +199,27 @@ TEST_F(DryRunTest, PendingCopyBackIsNamedAndItsTextRead) {
 TEST_F(DryRunTest, FaultyTemplateIsAConfigurationError) {
   Target("1\r\n");
   EXPECT_EQ(Shown({{"t.txt", "1", "[NONE]"}}, false, nullptr, 1),
-            "Fehler beim Lesen des Config-Files in Zeile 7.\r\nFILE\r\n");
+            "Fehler beim Lesen des Config-Files in Zeile 7.\r\nFILE\r\n"
+            "Keine CONST und keine VAR f\x81r den Verweis [NONE]\r\n");
+}
+
+// A 1Ah at the end of an earlier edit's new text ends the target for the next edit, which drops it
+// (and says so); an edit that leaves the target as it is (-u) drops nothing.
+TEST_F(DryRunTest, EndOfTextOfAnEarlierEdit) {
+  Target("1\r\n");
+  const std::string first = "--- t.txt\r\n+++ t.txt\r\n@@ -1 +1,2 @@\r\n 1\r\n+a\x1A\r\n";
+  const std::string note =
+      "Hinweis: Zeilenenden werden CR LF, der Text ab dem Zeichen 1Ah entf\x84llt\r\n";
+  const std::string last = "--- t.txt\r\n+++ t.txt\r\n@@ -1,2 +1,3 @@\r\n 1\r\n a\r\n+c\r\n";
+  EXPECT_EQ(Shown({{"t.txt", "\x1A", "a\x1A"}, {"t.txt", "\x1A", "c"}}), first + note + last);
+  EXPECT_EQ(
+      Shown({{"t.txt", "\x1A", "a\x1A"}, {"t.txt", "\x1A", "1"}, {"t.txt", "\x1A", "c"}}, true),
+      first + "Text schon vorhanden in t.txt\r\n" + note + last);
+  // On a line of its own, the 1Ah is no line for the next edit.
+  EXPECT_EQ(Shown({{"t.txt", "\x1A", "a\r\n\x1A"}, {"t.txt", "\x1A", "c"}}),
+            "--- t.txt\r\n+++ t.txt\r\n@@ -1 +1,3 @@\r\n 1\r\n+a\r\n+\x1A\r\n"
+            "Hinweis: der Text ab dem Zeichen 1Ah entf\x84llt\r\n" +
+                last);
 }
 
 // With -u an edit whose new text stands in the target shows the line that says so and counts as
