@@ -104,7 +104,7 @@ bool TryReadConfig(bool withinRoom) {
     if (lineFeed) {
       char* first = std::strchr(lineAsRead, '\n');
       if (first != nullptr) *first = '\0';
-      readFault = {message::kLfLineEnds, nullptr, 0, 0, nullptr};
+      readFault = {message::kConfigLfLineEnds, nullptr, 0, 0, nullptr};
       good = false;
       break;
     }

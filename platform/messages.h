@@ -65,7 +65,7 @@ inline constexpr char kNoClosingBracket[] =
     "ende ]: ";
 inline constexpr char kLineBreakEscape[] = "\\N";
 // A line that holds a LF: the configuration file has LF line ends.
-inline constexpr char kLfLineEnds[] =
+inline constexpr char kConfigLfLineEnds[] =
     "Das Config-File hat LF-Zeilenenden; in CR LF umwandeln, z.B. mit unix2dos";
 
 // The edit pass; each is followed by the target's name. kNotCopied names the temporary file

@@ -152,7 +152,7 @@ std::string UnknownReference(const std::string& reference) {
 std::string NoClosingBracket(const std::string& reference) {
   return message::kNoClosingBracket + reference;
 }
-std::string LfLineEnds() { return message::kLfLineEnds; }
+std::string ConfigLfLineEnds() { return message::kConfigLfLineEnds; }
 
 std::string Usage(const Variables& variables) {
   std::string call = message::kUsageCall;

@@ -48,7 +48,7 @@ std::string NotAnEscape(const std::string& escape, int column);
 std::string EndsTheFile(const std::string& escape, int column);
 std::string UnknownReference(const std::string& reference);
 std::string NoClosingBracket(const std::string& reference);
-std::string LfLineEnds();
+std::string ConfigLfLineEnds();
 
 // Variables as the usage screen lists them: name and description.
 using Variables = std::vector<std::pair<std::string, std::string>>;

@@ -108,16 +108,17 @@ const std::vector<ProgramCase>& Cases() {
       // the rest of the file; a LF in a line of CR LF lines is refused the same way.
       {.name = "configuration with LF line ends and a comment first",
        .run = {.arguments = {"ADD"}, .files = Folder(kLfConfig)},
-       .expect = {.out = kBanner + ConfigErrorReport(1, kLfComment, LfLineEnds()), .exitCode = 1}},
+       .expect = {.out = kBanner + ConfigErrorReport(1, kLfComment, ConfigLfLineEnds()),
+                  .exitCode = 1}},
       {.name = "configuration with LF line ends and a FILE line first",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = Folder(Joined({kExampleLines[3], kExampleLines[0]}, "\n"))},
-       .expect = {.out = kBanner + ConfigErrorReport(1, kExampleLines[3], LfLineEnds()),
+       .expect = {.out = kBanner + ConfigErrorReport(1, kExampleLines[3], ConfigLfLineEnds()),
                   .exitCode = 1}},
       {.name = "configuration with one LF in a line",
        .run = {.arguments = {"ADD", "D:", "My_Tools"},
                .files = Folder(Joined(ExampleWith(5, kExampleLines[4] + "\n; x")))},
-       .expect = {.out = kBanner + ConfigErrorReport(5, kExampleLines[4], LfLineEnds()),
+       .expect = {.out = kBanner + ConfigErrorReport(5, kExampleLines[4], ConfigLfLineEnds()),
                   .exitCode = 1}},
       // The switch alone reads the configuration from standard input, here the terminal: the
       // program waits without a prompt until the input ends (Ctrl-D), and then takes the name of
