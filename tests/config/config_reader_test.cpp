@@ -124,7 +124,7 @@ class ConfigErrorTest : public ::testing::Test {
 // Each fault with the line that names it: the escape as written and its column in the line as
 // read, or the LF of a file with LF line ends (the line shown up to it).
 TEST_F(ConfigErrorTest, NamesTheFault) {
-  const std::string hint = "; ein \\ wird \\\\ geschrieben, Pfade geh\x94ren in eine CONST";
+  const std::string hint = "; \\\\ f\x81r \\, Pfade in eine CONST";
   const std::string escape = " ist kein Escape" + hint;
   const std::string endOfText = " beendet die Datei" + hint;
   const std::string lf =
@@ -178,8 +178,7 @@ TEST_F(ConfigErrorTest, ReportsTheLineNumberAndTheLineAsRead) {
       "  FILE  y.ini \\E bad\\q  \r\n";
   EXPECT_EQ(ReportFor(config),
             "Fehler beim Lesen des Config-Files in Zeile 7.\r\n  FILE  y.ini \\E bad\\q  \r\n"
-            "\\q in Spalte 21 ist kein Escape; ein \\ wird \\\\ geschrieben, Pfade geh\x94ren in "
-            "eine CONST\r\n");
+            "\\q in Spalte 21 ist kein Escape; \\\\ f\x81r \\, Pfade in eine CONST\r\n");
 }
 
 TEST_F(ConfigErrorTest, LineNumbersDoNotWrap) {
@@ -189,7 +188,7 @@ TEST_F(ConfigErrorTest, LineNumbersDoNotWrap) {
   EXPECT_EQ(
       ReportFor(config),
       "Fehler beim Lesen des Config-Files in Zeile 40000.\r\nFILE x \\E \\\r\n\\ in Spalte 11 "
-      "ist kein Escape; ein \\ wird \\\\ geschrieben, Pfade geh\x94ren in eine CONST\r\n");
+      "ist kein Escape; \\\\ f\x81r \\, Pfade in eine CONST\r\n");
 }
 
 TEST(ConfigErrorReport, NamesTheLineItIsGiven) {
@@ -212,8 +211,7 @@ TEST(ConfigErrorReport, NamesTheLineItIsGiven) {
         Case{5,
              "x",
              {"<", "a\r\nb", 4, 7, ">"},
-             "Zeile 5.\r\nx\r\n<a\\Nb in Spalte 7>; ein \\ "
-             "wird \\\\ geschrieben, Pfade geh\x94ren in eine CONST\r\n"}}) {
+             "Zeile 5.\r\nx\r\n<a\\Nb in Spalte 7>; \\\\ f\x81r \\, Pfade in eine CONST\r\n"}}) {
     EXPECT_EXIT(
         {
           StartUpWithOutputTo(out);
