@@ -17,6 +17,8 @@ namespace {
 // The configuration file that is read when no switch names another.
 constexpr char kDefaultConfigFile[] = "Talvek.CFG";
 constexpr char kCommandWord[] = "ADD";
+// The command that takes the new lines out again.
+constexpr char kRemoveWord[] = "DEL";
 
 // The switches that change the edit pass, each a parameter of its own before the command word.
 constexpr char kDryRunSwitch[] = "-n";
@@ -67,7 +69,11 @@ void ParseCommandLine() {
 
   char keyword[kTextSize] = "";
   NextParam(index, keyword);
-  if (!SameTextIgnoringCase(keyword, kCommandWord)) BadParameter(keyword);
+  if (SameTextIgnoringCase(keyword, kRemoveWord)) {
+    editOptions.remove = true;
+  } else if (!SameTextIgnoringCase(keyword, kCommandWord)) {
+    BadParameter(keyword);
+  }
 
   variables.VisitInOrder([&index](VariableEntry& entry) { BindVariable(entry, index); });
 

@@ -1,8 +1,9 @@
 // The edit pass over the target files: EditAllFiles, EditFile, the locks that keep other runs
 // away from the temporary file and from the target being edited, the finishing of a copy-back
 // that an earlier run left unfinished, and the reports of a target that cannot be opened, a faulty
-// template, a failed copy-back and a lock that another run does not give up. The dry run (-n) and
-// an edit whose new text is there already (-u) branch off to edit/dry_run.h.
+// template, a failed copy-back and a lock that another run does not give up. With DEL each edit
+// takes its new text out again. The dry run (-n), and the places of a new text (-u, DEL), are
+// edit/dry_run.h's.
 #include "edit/edit_pass.h"
 
 #include "config/config_reader.h"
@@ -167,6 +168,30 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
   CheckIo();
 }
 
+// The lines that CopyLineCount has still to copy, and its test, which stops the copy when none is
+// left.
+long linesToCopy = 0;
+bool NoLinesLeft(TextStream&, const char*, std::size_t, const void*) { return --linesToCopy == 0; }
+
+// Copies the next count lines of target to the temporary file, every byte of each.
+void CopyLineCount(TextStream& target, TextStream& temporary, long count) {
+  if (count == 0) return;
+  char line[kTextSize];
+  linesToCopy = count;
+  LineTest test{NoLinesLeft, nullptr, false, {}};
+  CopyLinesUntil(target, temporary, line, kTextSize - 1, &test);
+  CheckIo();
+}
+
+// Reads past the next count lines of target.
+void SkipLines(TextStream& target, long count) {
+  char line[kTextSize];
+  for (long i = 0; i < count; ++i) {
+    ReadLine(target, line, kTextSize - 1);
+    CheckIo();
+  }
+}
+
 }  // namespace
 
 void EditAllFiles() {
@@ -215,19 +240,31 @@ void EditFile(const FileEntry& entry) {
   // back.
   FileLock lock = LockThrough(target);
   WaitForLock(lock, entry.fileName);
-  if (editOptions.addOnlyIfMissing && NewTextAlreadyThere(entry)) {
-    CloseText(target);
-    CheckIo();
-    return;
+  // DEL takes out the lines where they stand; -u and DEL leave a target as it is where there is
+  // nothing to do.
+  long lines = 0;
+  long place = -1;
+  if (editOptions.remove || editOptions.addOnlyIfMissing) {
+    place = PlaceOfBlock(entry, lines);
+    if ((place < 0) == editOptions.remove) {
+      CloseText(target);
+      CheckIo();
+      return;
+    }
   }
 
   TextStream temporary;
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
   CheckIo();
-  CopyLines(target, temporary, entry.pattern, true);
-  // A faulty template is reported with the FILE line that holds it.
-  if (WriteExpandedLine(temporary, entry.lineTemplate) != TemplateResult::Done) {
-    ConfigError(entry.lineNumber, entry.configLine);
+  if (editOptions.remove) {
+    CopyLineCount(target, temporary, place);
+    SkipLines(target, lines);
+  } else {
+    CopyLines(target, temporary, entry.pattern, true);
+    // A faulty template is reported with the FILE line that holds it.
+    if (WriteExpandedLine(temporary, entry.lineTemplate) != TemplateResult::Done) {
+      ConfigError(entry.lineNumber, entry.configLine);
+    }
   }
   CopyLines(target, temporary, nullptr, false);
   CloseText(temporary);

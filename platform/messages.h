@@ -68,6 +68,8 @@ inline constexpr char kWaitingForLock[] = "Warte auf Freigabe von ";
 inline constexpr char kStillLocked[] = "Fehler beim sperren von ";
 // With -u, after kEditing: the target holds the new text already and stays as it is.
 inline constexpr char kAlreadyThere[] = "Text schon vorhanden in ";
+// With DEL, after kEditing: the target does not hold the new text and stays as it is.
+inline constexpr char kNotThere[] = "Text nicht vorhanden in ";
 
 // The dry run (-n). A copy-back that an earlier run did not finish, named and left as it is.
 inline constexpr char kPendingCopy[] = "Ausstehend: unterbrochenes kopieren von Talvek.TMP auf ";
@@ -79,8 +81,8 @@ inline constexpr char kNoteAnd[] = ", ";
 inline constexpr char kNoteEndOfText[] = "der Text ab dem Zeichen 1Ah entf\x84llt";
 // A unified diff: kDiffOld and kDiffNew each followed by the target's name; the hunk's line
 // kDiffHunk, the old range, kDiffHunkNew, the new range, kDiffHunkEnd (a range is its first line
-// and, when its count is not 1, kDiffCount and the count); then each line after kDiffContext or
-// kDiffAdded.
+// and, when its count is not 1, kDiffCount and the count); then each line after kDiffContext,
+// kDiffAdded or (DEL) kDiffRemoved.
 inline constexpr char kDiffOld[] = "--- ";
 inline constexpr char kDiffNew[] = "+++ ";
 inline constexpr char kDiffHunk[] = "@@ -";
@@ -89,6 +91,7 @@ inline constexpr char kDiffHunkEnd[] = " @@";
 inline constexpr char kDiffCount[] = ",";
 inline constexpr char kDiffContext[] = " ";
 inline constexpr char kDiffAdded[] = "+";
+inline constexpr char kDiffRemoved[] = "-";
 
 // The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location (in the DOS
 // build its segment, kLocationSeparator and its offset), then (a processor exception, OS/2 build)

@@ -42,4 +42,5 @@ set(E2E_TEST_SOURCES
   tests/e2e/property_test.cpp
   tests/e2e/mistakes_test.cpp
   tests/e2e/extensions_test.cpp
+  tests/e2e/undo_test.cpp
 )

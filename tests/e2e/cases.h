@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <variant>
@@ -69,6 +71,13 @@ Outcome Os2RunTimeError(const std::string& outBefore, int number,
 
 // The temporary file, in the current directory.
 constexpr char kTemporaryFile[] = "Talvek.TMP";
+
+// The record of a copy-back under way, beside the temporary file.
+constexpr char kCopyRecordFile[] = "Talvek.$$$";
+// The record of a pending copy-back onto target, as a run leaves it when it ends in the middle of
+// the copy-back: a mark, the name, its length and a CRC-16 (polynomial 1021h, from FFFFh) of what
+// comes before it.
+std::string CopyRecord(const std::string& target);
 
 // What one file holds after the run: its bytes, or kAbsent when it is not there (the run removed
 // it, or must not create it).
@@ -154,6 +163,25 @@ void RunCase(const ProgramCase& c);
 std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info);
 
 inline void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
+// The diff of an edit of target as the dry run shows it: its hunk's line with the old and the new
+// range, then its lines, each after its mark.
+std::string Diff(const std::string& target, const std::string& oldRange,
+                 const std::string& newRange, const std::vector<std::string>& lines);
+
+// Random choices of a property test, the same from run to run for one seed.
+class Chooser {
+ public:
+  explicit Chooser(std::uint32_t seed) : random_(seed) {}
+  // 0 to limit - 1.
+  int Below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
+  std::string Pick(const std::vector<std::string>& choices) {
+    return choices[static_cast<std::size_t>(Below(static_cast<int>(choices.size())))];
+  }
+
+ private:
+  std::mt19937 random_;
+};
 
 // The digits 0 to 9 over and over, count characters, so that a cut or a split shows where it is.
 std::string Digits(std::size_t count);

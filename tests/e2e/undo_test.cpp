@@ -1,0 +1,179 @@
+// End-to-end cases of undoing an installation: the command DEL, which takes each edit's new text
+// out of its target again, and the round trip of ADD and then DEL on random targets.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/cases.h"
+
+namespace {
+
+std::string Line(const std::string& text) { return text + "\r\n"; }
+
+// A configuration of one variable A and the given FILE lines, and a run of DEL with the value one.
+RunSpec Del(const std::string& fileLines, const std::string& target,
+            std::vector<std::string> arguments = {"DEL", "one"}) {
+  return {.arguments = std::move(arguments),
+          .files = {{"Talvek.CFG", "VAR A Wert\r\n" + fileLines}, {"t.txt", target}}};
+}
+
+const std::string kAnnounce = Announce({"t.txt"});
+std::string NotThere(const std::string& target) { return Line(message::kNotThere + target); }
+
+const std::vector<ProgramCase>& DelCases() {
+  static const std::vector<ProgramCase> cases = {
+      {.name = "lines taken out where ADD put them",
+       .run = Del("FILE t.txt 2 <[A]>\r\n", "<one>\r\n1\r\n2\r\n<one>\r\n3\r\n"),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "<one>\r\n1\r\n2\r\n3\r\n")},
+      {.name = "lines taken out at the first place that holds them",
+       .run = Del("FILE t.txt 2 <[A]>\r\n", "1\r\n<one>\r\n2\r\n3\r\n<one>\r\nx\r\n"),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "1\r\n2\r\n3\r\n<one>\r\nx\r\n")},
+      // ADD put the line at the end, where no line matched before it did.
+      {.name = "lines at the end when the first match is among them",
+       .run = Del("FILE t.txt one [A]\r\n", "One \r\n1\r\none\r\n"),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "One \r\n1\r\n")},
+      {.name = "lines in other letters and with blanks at their ends, as they stand",
+       .run = Del("FILE t.txt 2 <[A]>\\N[A]\r\n", "2\r\n<ONE>\t \r\nOne \r\n3\r"),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "2\r\n3\r\n")},
+      {.name = "lines not there leave the target as it is",
+       .run = Del("FILE t.txt 2 <[A]>\\N[A]\r\n", "2\r\n<one>\r\n3\r\none\r\n<one>x\r"),
+       .expect = {.out = kAnnounce + NotThere("t.txt")},
+       .changes = {{kTemporaryFile, ""}}},
+      {.name = "several lines after the first match, in lower case command word",
+       .run = Del("FILE t.txt x\\T=\\T1 a\\N[A]\\Nb\r\n", "x = 1\r\na\r\none\r\nb\r\nx=1\r\n",
+                  {"del", "one"}),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "x = 1\r\nx=1\r\n")},
+      {.name = "end marker takes out the last lines",
+       .run = Del("FILE t.txt \\E <[A]>\r\n", "<one>\r\n1\r\n<one>"),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "<one>\r\n1\r\n")},
+      {.name = "pattern that matches nothing takes out the last lines",
+       .run = Del("FILE t.txt none <[A]>\r\n", "<one>\r\n1\r\n<one>\r\n"),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "<one>\r\n1\r\n")},
+      {.name = "end marker with the lines elsewhere",
+       .run = Del("FILE t.txt \\E <[A]>\r\n", "1\r\n<one>\r\n2\r\n"),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "1\r\n2\r\n")},
+      {.name = "second FILE line on the target sees the first one's result",
+       .run = Del("FILE t.txt \\E <[A]>\r\nFILE ./t.txt \\E <[A]>\r\nFILE ./t.txt \\E <[A]>\r\n",
+                  "<one>\r\nx\r\n<one>\r\n"),
+       .expect = {.out = Announce({"t.txt", "./t.txt", "./t.txt"}) + NotThere("./t.txt")},
+       .changes = Edited("t.txt", "x\r\n")},
+      {.name = "add only if missing changes nothing for DEL",
+       .run = Del("FILE t.txt \\E <[A]>\r\n", "<one>\r\n1\r\n", {"-u", "DEL", "one"}),
+       .expect = {.out = kAnnounce},
+       .changes = Edited("t.txt", "1\r\n")},
+      {.name = "dry run shows the lines taken out and changes nothing",
+       .run =
+           Del("FILE t.txt \\E <[A]>\r\nFILE ./t.txt 3 [A]\\N[A]\r\nFILE t.txt 9 x\r\n",
+               "1\r\n2\r\n3\r\none\r\nONE\r\n4\r\n5\r\n6\r\n7\r\n<one>\r\n", {"-n", "DEL", "one"}),
+       .expect = {.out = kAnnounce + Diff("t.txt", "7,4", "7,3", {" 5", " 6", " 7", "-<one>"}) +
+                         Editing("./t.txt") +
+                         Diff("./t.txt", "1,8", "1,6",
+                              {" 1", " 2", " 3", "-one", "-ONE", " 4", " 5", " 6"}) +
+                         Editing("t.txt") + NotThere("t.txt")}},
+      {.name = "dry run notes the line ends that the rewrite changes",
+       .run = Del("FILE t.txt 1 <[A]>\r\n", "1\r<one>", {"-n", "DEL", "one"}),
+       .expect = {.out = kAnnounce + Line(std::string(message::kNote) + message::kNoteLineEnds) +
+                         Diff("t.txt", "1,2", "1", {" 1", "-<one>"})}},
+      {.name = "pending copy-back is finished before the lines are taken out",
+       .run = {.arguments = {"DEL", "one"},
+               .files = {{"Talvek.CFG", "VAR A Wert\r\nFILE t.txt \\E <[A]>\r\n"},
+                         {"t.txt", "old\r\n"},
+                         {kTemporaryFile, "new\r\n<one>\r\n"},
+                         {kCopyRecordFile, CopyRecord("t.txt")}}},
+       .expect = {.out = kBanner + FinishingCopy("t.txt") + Editing("t.txt")},
+       .changes = Edited("t.txt", "new\r\n", {{kCopyRecordFile, kAbsent}})},
+      {.name = "dry run takes the lines out of the text of a pending copy-back",
+       .run = {.arguments = {"-n", "DEL", "one"},
+               .files = {{"Talvek.CFG", "VAR A Wert\r\nFILE t.txt \\E <[A]>\r\n"},
+                         {"t.txt", "old\r\n"},
+                         {kTemporaryFile, "new\r\n<one>\r\n"},
+                         {kCopyRecordFile, CopyRecord("t.txt")}}},
+       .expect = {.out = kBanner + Line(message::kPendingCopy + std::string("t.txt")) +
+                         Editing("t.txt") + Diff("t.txt", "1,2", "1", {" new", "-<one>"})}},
+      {.name = "faulty template with DEL",
+       .run = Del("FILE t.txt \\E [NONE]\r\n", "1\r\n"),
+       .expect = {.out = kAnnounce + ConfigErrorReport(2, "FILE t.txt \\E [NONE]"), .exitCode = 1},
+       .changes = {{kTemporaryFile, ""}}},
+      {.name = "DEL with more letters is refused with the usage screen as before",
+       .run = Del("FILE t.txt \\E <[A]>\r\n", "1\r\n", {"DELX", "one"}),
+       .expect = Refused("DELX", {{"A", "Wert"}})},
+  };
+  return cases;
+}
+
+class DelTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(DelTest, Run) { RunCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Del, DelTest, ::testing::ValuesIn(DelCases()), CaseName);
+
+// ADD and then DEL with the same configuration and values, on random targets whose lines all end
+// with CR LF (ADD's copy then keeps every byte) and random templates of one or more lines: DEL
+// gives every target back byte for byte.
+class RoundTrip : Chooser {
+ public:
+  explicit RoundTrip(std::uint32_t seed) : Chooser(seed) {}
+
+  void Check() {
+    std::map<std::string, ScratchFile> files;
+    std::string config = "VAR A Wert\r\n";
+    std::vector<std::string> names = {"t.txt", "u.txt", "v.txt"};
+    for (const std::string& name : names) {
+      files.emplace(name, Target());
+      config += "FILE " + name + " " + Pick({"mark", "\\E", "none", "x\\T=\\T1", "\\Tb", "[A]"}) +
+                " " + Pick({"mark", "[A]", "x=[A]\\N[A]", "b\\Nb", "", "Mark \\N\\Nx"}) + "\r\n";
+    }
+    files.emplace("Talvek.CFG", config);
+    std::string value = Pick({"b", "mark", "1"});
+    std::string trace = "configuration " + Visible(config) + ", value " + value;
+    for (const std::string& name : names)
+      trace += ", " + name + " " + Visible(files.at(name).bytes);
+    SCOPED_TRACE(trace);
+
+    RunResult added = RunInScratchDir(Tested().path, {.arguments = {"ADD", value}, .files = files});
+    ASSERT_TRUE(added.exited);
+    ASSERT_EQ(added.exitCode, 0);
+    std::map<std::string, ScratchFile> edited = {{"Talvek.CFG", config}};
+    for (const std::string& name : names) edited.emplace(name, added.files.at(name));
+    RunResult removed =
+        RunInScratchDir(Tested().path, {.arguments = {"DEL", value}, .files = edited});
+    ASSERT_TRUE(removed.exited);
+    EXPECT_EQ(removed.exitCode, 0);
+    EXPECT_EQ(removed.out, added.out) << "every edit's lines are found";
+    for (const std::string& name : names) {
+      EXPECT_EQ(Visible(removed.files.at(name)), Visible(files.at(name).bytes)) << name;
+    }
+  }
+
+ private:
+  std::string Target() {
+    std::string target;
+    int count = Below(7);
+    for (int i = 0; i < count; ++i) {
+      target += Pick({"mark", "MARK", "b", "B ", "x = 1", "x=b", "", " b", "1", "Mark ",
+                      std::string("a\0b", 3), "p\nq", std::string(300, 'v')}) +
+                "\r\n";
+    }
+    return target;
+  }
+};
+
+TEST(RoundTrip, AddThenDelGivesEveryTargetBack) {
+  for (std::uint32_t seed = 20270103; seed < 20270103 + 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RoundTrip(seed).Check();
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+}  // namespace
