@@ -23,6 +23,7 @@ constexpr char kRemoveWord[] = "DEL";
 // The switches that change the edit pass, each a parameter of its own before the command word.
 constexpr char kDryRunSwitch[] = "-n";
 constexpr char kOnlyIfMissingSwitch[] = "-u";
+constexpr char kBackupSwitch[] = "-b";
 
 // The first parameters that ask for the help screen or the version.
 constexpr const char* kHelpRequests[] = {"-?", "/?", "-h", "--help"};
@@ -64,6 +65,7 @@ void ParseCommandLine() {
     if (text[0] != '-') break;
     if (SameTextIgnoringCase(text, kDryRunSwitch)) editOptions.dryRun = true;
     if (SameTextIgnoringCase(text, kOnlyIfMissingSwitch)) editOptions.addOnlyIfMissing = true;
+    if (SameTextIgnoringCase(text, kBackupSwitch)) editOptions.backup = true;
     ++index;
   }
 

@@ -11,7 +11,7 @@
 enum class Request : std::uint8_t { Run, Help, Version };
 Request FirstParameterAsks();
 
-// Reads the configuration, takes the switches -n and -u among the parameters before the command
+// Reads the configuration, takes the switches -n, -u and -b among the parameters before the command
 // word (into editOptions), accepts the command word (ADD, or DEL into editOptions), binds every
 // variable and derives the constants of the underscore names. Returns only on success.
 void ParseCommandLine();

@@ -67,17 +67,6 @@ void WriteMessageLine(const char* message, const char* text) {
   CheckIo();
 }
 
-// True when the open target and the file of that name are one file, by whatever names or links.
-bool ReachesSameFile(const TextStream& target, const char* name) {
-  TextStream other;
-  OpenText(other, name);
-  if (TakeIoFailure() != 0) return false;
-  bool same = SameFile(target, other);
-  CloseText(other);
-  TakeIoFailure();
-  return same;
-}
-
 // Makes a piece begin after the first `at` lines of the pieces, splitting the one in which that
 // place lies (the rest of a target stays "to the end"); returns the index of that piece.
 long SplitAt(Piece* pieces, long& pieceCount, long at) {
@@ -278,6 +267,16 @@ void WriteDiff(const FileEntry& entry, const char* source, Piece* pieces, long p
 }
 
 }  // namespace
+
+bool ReachesSameFile(const TextStream& target, const char* name) {
+  TextStream other;
+  OpenText(other, name);
+  if (TakeIoFailure() != 0) return false;
+  bool same = SameFile(target, other);
+  CloseText(other);
+  TakeIoFailure();
+  return same;
+}
 
 void NamePendingCopy(const char* target) {
   std::strcpy(pendingTarget, target);

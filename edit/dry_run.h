@@ -5,6 +5,7 @@
 
 #include "config/tables.h"
 #include "platform/process.h"
+#include "platform/text_stream.h"
 
 // The dry run of one edit, after the edit pass has announced it, opened its target and found
 // nothing to refuse: writes what the edit would change as a unified diff with three lines of
@@ -29,3 +30,7 @@ void NamePendingCopy(const char* target);
 // that says so. lines receives the block's number of lines. A faulty template is reported as a
 // configuration error.
 long PlaceOfBlock(const FileEntry& entry, long& lines);
+
+// True when the open target and the file of that name are one file, by whatever names or links;
+// false when no file of that name can be opened.
+bool ReachesSameFile(const TextStream& target, const char* name);

@@ -4,6 +4,7 @@
 struct EditOptions {
   bool dryRun = false;            // -n: show what each edit would change, change nothing
   bool addOnlyIfMissing = false;  // -u: leave a target alone that already holds the new text
+  bool backup = false;            // -b: keep a target's bytes in NAME.BAK before changing it
   bool remove = false;            // the command DEL: take each edit's new text out again
 };
 

@@ -7,6 +7,7 @@
 #include "edit/edit_pass.h"
 
 #include "config/config_reader.h"
+#include "edit/backup.h"
 #include "edit/copy_back.h"
 #include "edit/copy_record.h"
 #include "edit/dry_run.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int kExitTargetNotOpened = 1;
 constexpr int kExitCopyFailed = 255;
 constexpr int kExitStillLocked = 255;
+constexpr int kExitBackupFailed = 1;
 // The longest a run waits for the lock of a file that another run holds.
 constexpr std::uint32_t kLongestWaitMilliseconds = 60000;
 
@@ -168,6 +170,24 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
   CheckIo();
 }
 
+// With -b, before anything is changed: a backup that would lose a file's content, or share one
+// name for two targets, ends the run. Out of line for the same reason.
+[[gnu::noinline]] void RefuseLosingBackups() {
+  char refused[kTextSize];
+  if (!FindRefusedBackup(refused)) return;
+  WriteMessageLine(message::kBackupRefused, refused);
+  EndProgram(kExitBackupFailed);
+}
+
+// With -b, before the target is changed: its backup, or the end of the run when it cannot be
+// written. Out of line for the same reason.
+[[gnu::noinline]] void KeepBackup(const FileEntry& entry, const TextStream& target) {
+  char backup[kTextSize];
+  if (BackUp(entry, target, backup)) return;
+  WriteMessageLine(message::kBackupNotWritten, backup);
+  EndProgram(kExitBackupFailed);
+}
+
 // The lines that CopyLineCount has still to copy, and its test, which stops the copy when none is
 // left.
 long linesToCopy = 0;
@@ -195,6 +215,7 @@ void SkipLines(TextStream& target, long count) {
 }  // namespace
 
 void EditAllFiles() {
+  if (editOptions.backup && !editOptions.dryRun) RefuseLosingBackups();
   if (editOptions.dryRun) {
     NameUnfinishedCopy();
   } else {
@@ -269,6 +290,8 @@ void EditFile(const FileEntry& entry) {
   CopyLines(target, temporary, nullptr, false);
   CloseText(temporary);
   CheckIo();
+  // The backup is closed before the copy-back begins, as the temporary file is.
+  if (editOptions.backup) KeepBackup(entry, target);
 
   // From the record's end to its removal a run ended at any moment leaves the copy-back to the
   // next run. A target filled only in part keeps the record; one that was not touched needs none.

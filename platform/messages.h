@@ -71,6 +71,11 @@ inline constexpr char kAlreadyThere[] = "Text schon vorhanden in ";
 // With DEL, after kEditing: the target does not hold the new text and stays as it is.
 inline constexpr char kNotThere[] = "Text nicht vorhanden in ";
 
+// Backups (-b), each followed by the backup's name: one that the run refuses before it changes
+// anything, and one that cannot be written, before its target is changed.
+inline constexpr char kBackupRefused[] = "Sicherung nicht m\x94glich auf ";
+inline constexpr char kBackupNotWritten[] = "Fehler beim schreiben von ";
+
 // The dry run (-n). A copy-back that an earlier run did not finish, named and left as it is.
 inline constexpr char kPendingCopy[] = "Ausstehend: unterbrochenes kopieren von Talvek.TMP auf ";
 // Before the diff, when the rewrite would change more than its lines: kNote, then kNoteLineEnds,

@@ -1,8 +1,12 @@
 // End-to-end cases of undoing an installation: the command DEL, which takes each edit's new text
-// out of its target again, and the round trip of ADD and then DEL on random targets.
+// out of its target again, the round trip of ADD and then DEL on random targets, and the backups
+// that -b keeps of the targets before they are changed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,166 @@ class DelTest : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(DelTest, Run) { RunCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Del, DelTest, ::testing::ValuesIn(DelCases()), CaseName);
+
+namespace fs = std::filesystem;
+
+std::string Refused(const std::string& backup) { return Line(message::kBackupRefused + backup); }
+std::string NotWritten(const std::string& backup) {
+  return Line(message::kBackupNotWritten + backup);
+}
+
+const std::string kTarget = "1\r\n2\r";
+const std::string kTargetAfter = "1\r\n2\r\n<one>\r\n";
+// A configuration of one variable A and the given FILE lines, and a run of ADD with -b.
+RunSpec WithBackup(const std::string& fileLines, std::map<std::string, ScratchFile> targets,
+                   std::vector<std::string> arguments = {"-b", "ADD", "one"}) {
+  targets.emplace("Talvek.CFG", "VAR A Wert\r\n" + fileLines);
+  return {.arguments = std::move(arguments), .files = std::move(targets)};
+}
+
+// The target an old date and time and mode 640 before the run, and the backup both afterwards:
+// the date and time the same, the mode no wider.
+void MakeTargetOld(const std::string& directory) {
+  fs::path target = directory + "/T.TXT";
+  fs::last_write_time(target, fs::last_write_time(target) - std::chrono::hours(50000));
+  chmod(target.c_str(), 0640);
+}
+void BackupKeepsDateAndMode(const std::string& directory) {
+  auto age = fs::file_time_type::clock::now() - fs::last_write_time(directory + "/T.BAK");
+  EXPECT_GT(age, std::chrono::hours(49999)) << "the backup keeps the target's date and time";
+  EXPECT_LT(age, std::chrono::hours(50001)) << "the backup keeps the target's date and time";
+  struct stat backup {};
+  ASSERT_EQ(stat((directory + "/T.BAK").c_str(), &backup), 0);
+  if (Tested().host != Host::Wine) {
+    EXPECT_EQ(backup.st_mode & ~0640u & 07777, 0u) << "the backup's mode is no wider";
+  }
+}
+
+const char kDosBoxShowsLinksAsFiles[] =
+    "DOSBox shows a link of the host as the file it leads to: DOS has no links to refuse";
+const char kWineShowsLinksAsFiles[] = "Wine shows a link of the host as the file it leads to";
+
+const std::vector<ProgramCase>& BackupCases() {
+  static const std::vector<ProgramCase> cases = {
+      {.name = "backup of each target beside it",
+       .run = WithBackup("FILE CONFIG.SYS \\E <[A]>\r\nFILE WIN.INI \\E <[A]>\r\n"
+                         "FILE sub.d/NOEXT \\E <[A]>\r\n",
+                         {{"CONFIG.SYS", kTarget}, {"WIN.INI", "w\r\n"}, {"sub.d/NOEXT", ""}}),
+       .expect = {.out = Announce({"CONFIG.SYS", "WIN.INI", "sub.d/NOEXT"})},
+       .changes = Edited("sub.d/NOEXT", "<one>\r\n",
+                         {{"CONFIG.SYS", kTargetAfter},
+                          {"CONFIG.BAK", kTarget},
+                          {"WIN.INI", "w\r\n<one>\r\n"},
+                          {"WIN.BAK", "w\r\n"},
+                          {"sub.d/NOEXT.BAK", ""}}),
+       .differences = {{.where = Host::DosBox,
+                        .why = "DOS makes the names it creates upper case",
+                        .changes = Edited("sub.d/NOEXT", "<one>\r\n",
+                                          {{"CONFIG.SYS", kTargetAfter},
+                                           {"CONFIG.BAK", kTarget},
+                                           {"WIN.INI", "w\r\n<one>\r\n"},
+                                           {"WIN.BAK", "w\r\n"},
+                                           {"SUB.D/NOEXT.BAK", ""}})}}},
+      {.name = "backup keeps the date and time and no wider mode",
+       .run = {.arguments = {"-B", "ADD", "one"},
+               .files = {{"Talvek.CFG", "VAR A Wert\r\nFILE T.TXT \\E <[A]>\r\n"},
+                         {"T.TXT", kTarget}},
+               .setup = MakeTargetOld,
+               .inspect = BackupKeepsDateAndMode},
+       .expect = {.out = Announce({"T.TXT"})},
+       .changes = Edited("T.TXT", kTargetAfter, {{"T.BAK", kTarget}}),
+       .differences = {{.where = Host::DosBox,
+                        .why = "DOSBox does not set a file's date and time: it takes INT 21h "
+                               "AX=5701h and ignores it",
+                        .skip = true}}},
+      {.name = "target named twice keeps its bytes from before the run",
+       .run = WithBackup("FILE T.TXT \\E <[A]>\r\nFILE ./T.TXT 1 x\r\n", {{"T.TXT", kTarget}}),
+       .expect = {.out = Announce({"T.TXT", "./T.TXT"})},
+       .changes = Edited("T.TXT", "1\r\nx\r\n2\r\n<one>\r\n", {{"T.BAK", kTarget}})},
+      {.name = "older backup is replaced",
+       .run = WithBackup("FILE T.TXT \\E <[A]>\r\n", {{"T.TXT", kTarget}, {"T.BAK", "older"}}),
+       .expect = {.out = Announce({"T.TXT"})},
+       .changes = Edited("T.TXT", kTargetAfter, {{"T.BAK", kTarget}})},
+      {.name = "backup before DEL",
+       .run =
+           WithBackup("FILE T.TXT \\E <[A]>\r\n", {{"T.TXT", kTargetAfter}}, {"-b", "DEL", "one"}),
+       .expect = {.out = Announce({"T.TXT"})},
+       .changes = Edited("T.TXT", "1\r\n2\r\n", {{"T.BAK", kTargetAfter}})},
+      {.name = "no backup of a target left as it is",
+       .run = WithBackup("FILE T.TXT \\E <[A]>\r\nFILE U.TXT \\E <[A]>\r\n",
+                         {{"T.TXT", kTargetAfter}, {"U.TXT", kTarget}}, {"-b", "-u", "DEL", "one"}),
+       .expect = {.out = Announce({"T.TXT", "U.TXT"}) + NotThere("U.TXT")},
+       .changes = Edited("T.TXT", "1\r\n2\r\n", {{"T.BAK", kTargetAfter}})},
+      {.name = "no backup in a dry run",
+       .run =
+           WithBackup("FILE T.TXT \\E <[A]>\r\n", {{"T.TXT", "1\r\n"}}, {"-b", "-n", "ADD", "one"}),
+       .expect = {.out = Announce({"T.TXT"}) + Diff("T.TXT", "1", "1,2", {" 1", "+<one>"})}},
+      {.name = "two targets with one backup name are refused before anything changes",
+       .run = WithBackup("FILE T.TXT \\E <[A]>\r\nFILE T.INI \\E <[A]>\r\n",
+                         {{"T.TXT", kTarget}, {"T.INI", kTarget}}),
+       .expect = {.out = kBanner + Refused("T.BAK"), .exitCode = 1}},
+      {.name = "backup that is a target of the run is refused",
+       .run = WithBackup("FILE T.TXT \\E <[A]>\r\nFILE T.BAK \\E <[A]>\r\n",
+                         {{"T.TXT", kTarget}, {"T.BAK", kTarget}}),
+       .expect = {.out = kBanner + Refused("T.BAK"), .exitCode = 1}},
+      {.name = "backup that is the configuration is refused before a pending copy-back",
+       .run = {.arguments = {"-b", "-cT.BAK", "ADD"},
+               .files = {{"T.BAK", "FILE T.TXT \\E x\r\n"},
+                         {"T.TXT", kTarget},
+                         {kTemporaryFile, "new\r\n"},
+                         {kCopyRecordFile, CopyRecord("T.TXT")}}},
+       .expect = {.out = kBanner + Refused("T.BAK"), .exitCode = 1}},
+      {.name = "backup that is the temporary file through a link is refused",
+       .run = {.arguments = {"-b", "ADD"},
+               .files = {{"Talvek.CFG", "FILE T.TXT \\E x\r\n"},
+                         {"T.TXT", kTarget},
+                         {kTemporaryFile, "old\r\n"}},
+               .setup =
+                   [](const std::string& directory) {
+                     fs::create_symlink(kTemporaryFile, directory + "/T.BAK");
+                   }},
+       .expect = {.out = kBanner + Refused("T.BAK"), .exitCode = 1},
+       .differences = {{.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true},
+                       {.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true}}},
+      {.name = "older backup with another name is not written over",
+       .run = {.arguments = {"-b", "ADD"},
+               .files = {{"Talvek.CFG", "FILE T.TXT \\E x\r\n"},
+                         {"T.TXT", kTarget},
+                         {"keep.txt", "keep\r\n"}},
+               .setup =
+                   [](const std::string& directory) {
+                     fs::create_hard_link(directory + "/keep.txt", directory + "/T.BAK");
+                   }},
+       .expect = {.out = Announce({"T.TXT"}) + NotWritten("T.BAK"), .exitCode = 1},
+       .changes = {{kTemporaryFile, "1\r\n2\r\nx\r\n"}, {"T.BAK", "keep\r\n"}},
+       .differences = {{.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true},
+                       {.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true}}},
+      {.name = "backup in a folder that cannot be written ends the run before its target",
+       .run = {
+           .arguments = {"-b", "ADD", "one"},
+           .files = {{"Talvek.CFG",
+                      "VAR A Wert\r\nFILE T.TXT \\E <[A]>\r\nFILE RO/U.TXT \\E <[A]>\r\n"},
+                     {"T.TXT", kTarget},
+                     {"RO/U.TXT", kTarget}},
+           .setup = [](const std::string& directory) { chmod((directory + "/RO").c_str(), 0555); },
+           .inspect =
+               [](const std::string& directory) { chmod((directory + "/RO").c_str(), 0755); }},
+       .expect = {.out = Announce({"T.TXT", "RO/U.TXT"}) + NotWritten("RO/U.BAK"), .exitCode = 1},
+       .changes =
+           Edited("T.TXT", kTargetAfter, {{"T.BAK", kTarget}, {kTemporaryFile, kTargetAfter}}),
+       .differences = {{.where = Host::Wine,
+                        .why = "Wine's server creates the program's files with the powers of the "
+                               "user who started it, which may write into a read-only folder",
+                        .skip = true}}},
+  };
+  return cases;
+}
+
+class BackupTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(BackupTest, Run) { RunCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Backup, BackupTest, ::testing::ValuesIn(BackupCases()), CaseName);
 
 // ADD and then DEL with the same configuration and values, on random targets whose lines all end
 // with CR LF (ADD's copy then keeps every byte) and random templates of one or more lines: DEL
