@@ -34,16 +34,18 @@ bool SameFileByName(const char* first, const char* second) {
 
 // True when the backup of entry i would lose the content of another file of the run, or share
 // its name with the backup of a different target before it.
-bool Refused(std::size_t i, const char* backup, char (*backups)[kTextSize]) {
+bool Refused(std::size_t i, const char* backup) {
   const char* target = files.At(i)->fileName;
   if (SameFileByName(backup, configFileName) || SameFileByName(backup, kTemporaryFile) ||
       SameFileByName(backup, kCopyRecordFile)) {
     return true;
   }
   for (std::size_t j = 0; j < files.Count(); ++j) {
-    if (SameFileByName(backup, files.At(j)->fileName)) return true;
-    if (j < i && SameFileByName(backup, backups[j]) &&
-        !SameFileByName(target, files.At(j)->fileName)) {
+    const char* other = files.At(j)->fileName;
+    if (SameFileByName(backup, other)) return true;
+    char otherBackup[kTextSize];
+    if (j < i && BackupName(other, otherBackup) && SameFileByName(backup, otherBackup) &&
+        !SameFileByName(target, other)) {
       return true;
     }
   }
@@ -72,35 +74,31 @@ bool BackupName(const char* target, char (&backup)[kTextSize]) {
 bool FindRefusedBackup(char (&refused)[kTextSize]) {
   std::size_t count = files.Count();
   if (count == 0) return false;
-  auto* backups = static_cast<char(*)[kTextSize]>(GetMem(count * kTextSize));
   auto* made = static_cast<bool*>(GetMem(count * sizeof(bool)));
   bool found = false;
+  for (std::size_t i = 0; i < count; ++i) made[i] = false;
   for (std::size_t i = 0; i < count && !found; ++i) {
-    made[i] = false;
-    if (!BackupName(files.At(i)->fileName, backups[i])) {
+    if (!BackupName(files.At(i)->fileName, refused)) {
       std::strcpy(refused, files.At(i)->fileName);
       found = true;
       break;
     }
     // A backup that is not there yet is made, so that the system tells which names reach it.
     BlockFile file;
-    CreateNewBlockFile(file, backups[i], 1, LinkRule::Refuse);
+    CreateNewBlockFile(file, refused, 1, LinkRule::Refuse);
     if (TakeIoFailure() == 0) {
       made[i] = true;
       CloseBlockFile(file);
       CheckIo();
     }
-    if (Refused(i, backups[i], backups)) {
-      std::strcpy(refused, backups[i]);
-      found = true;
-    }
+    found = Refused(i, refused);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (made[i]) RemoveFile(backups[i]);
+    char backup[kTextSize];
+    if (made[i] && BackupName(files.At(i)->fileName, backup)) RemoveFile(backup);
     TakeIoFailure();
   }
   FreeMem(made);
-  FreeMem(backups);
   return found;
 }
 

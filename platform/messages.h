@@ -29,6 +29,8 @@ inline constexpr char kUsageDescribedAs[] = "> = ";
 inline constexpr char kHelp[] =
     "           -n  Probelauf: zeigen, was sich \x84ndern w\x81rde, nichts \x84ndern\r\n"
     "           -u  nur hinzuf\x81gen, was noch nicht in der Datei steht\r\n"
+    "           -b  jede Datei vor der ersten \x8Enderung als NAME.BAK sichern\r\n"
+    " DEL statt ADD: die Zeilen, die ADD hinzuf\x81gt, wieder entfernen\r\n"
     " Flags stehen vor ADD. Talvek -? (/?, -h, --help): diese Hilfe,\r\n"
     " Talvek --version: nur die Version\r\n"
     "\r\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/cases.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -163,23 +164,15 @@ const std::vector<ProgramCase>& BackupCases() {
   static const std::vector<ProgramCase> cases = {
       {.name = "backup of each target beside it",
        .run = WithBackup("FILE CONFIG.SYS \\E <[A]>\r\nFILE WIN.INI \\E <[A]>\r\n"
-                         "FILE sub.d/NOEXT \\E <[A]>\r\n",
-                         {{"CONFIG.SYS", kTarget}, {"WIN.INI", "w\r\n"}, {"sub.d/NOEXT", ""}}),
-       .expect = {.out = Announce({"CONFIG.SYS", "WIN.INI", "sub.d/NOEXT"})},
-       .changes = Edited("sub.d/NOEXT", "<one>\r\n",
+                         "FILE SUB.D/NOEXT \\E <[A]>\r\n",
+                         {{"CONFIG.SYS", kTarget}, {"WIN.INI", "w\r\n"}, {"SUB.D/NOEXT", ""}}),
+       .expect = {.out = Announce({"CONFIG.SYS", "WIN.INI", "SUB.D/NOEXT"})},
+       .changes = Edited("SUB.D/NOEXT", "<one>\r\n",
                          {{"CONFIG.SYS", kTargetAfter},
                           {"CONFIG.BAK", kTarget},
                           {"WIN.INI", "w\r\n<one>\r\n"},
                           {"WIN.BAK", "w\r\n"},
-                          {"sub.d/NOEXT.BAK", ""}}),
-       .differences = {{.where = Host::DosBox,
-                        .why = "DOS makes the names it creates upper case",
-                        .changes = Edited("sub.d/NOEXT", "<one>\r\n",
-                                          {{"CONFIG.SYS", kTargetAfter},
-                                           {"CONFIG.BAK", kTarget},
-                                           {"WIN.INI", "w\r\n<one>\r\n"},
-                                           {"WIN.BAK", "w\r\n"},
-                                           {"SUB.D/NOEXT.BAK", ""}})}}},
+                          {"SUB.D/NOEXT.BAK", ""}})},
       {.name = "backup keeps the date and time and no wider mode",
        .run = {.arguments = {"-B", "ADD", "one"},
                .files = {{"Talvek.CFG", "VAR A Wert\r\nFILE T.TXT \\E <[A]>\r\n"},
@@ -337,6 +330,46 @@ TEST(RoundTrip, AddThenDelGivesEveryTargetBack) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RoundTrip(seed).Check();
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// The example's installation script and its uninstallation twin, with the program under test:
+// every target is as it was before, byte for byte, and the installation's backups hold the
+// targets' bytes from before it.
+TEST(Examples, InstallThenUninstallGivesEveryTargetBack) {
+  const std::vector<std::string> targets = {"AUTOEXEC.BAT", "CONFIG.SYS", "WERKZEUG.INI"};
+  const std::vector<std::string> backups = {"AUTOEXEC.BAK", "CONFIG.BAK", "WERKZEUG.BAK"};
+  std::map<std::string, ScratchFile> files;
+  for (const char* name : {"Talvek.CFG", "install.sh", "uninstall.sh"}) {
+    files.emplace(name, ReadFileBytes(std::string(TALVEK_EXAMPLES_DIR) + "/" + name));
+  }
+  for (const std::string& name : targets) {
+    files.emplace(name, ReadFileBytes(std::string(TALVEK_EXAMPLES_DIR) + "/" + name));
+  }
+  const std::vector<std::string> program = {"TALVEK=" + fs::absolute(Tested().path).string()};
+
+  RunResult installed = RunInScratchDir(
+      "/bin/sh",
+      {.arguments = {"install.sh", "D:", "My_Tools"}, .files = files, .environment = program});
+  ASSERT_TRUE(installed.exited);
+  ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+  std::map<std::string, ScratchFile> after;
+  for (const auto& [name, bytes] : installed.files) after.emplace(name, bytes);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_NE(installed.files.at(targets[i]), files.at(targets[i]).bytes) << targets[i];
+    EXPECT_EQ(installed.files.at(backups[i]), files.at(targets[i]).bytes) << backups[i];
+  }
+
+  RunResult uninstalled = RunInScratchDir(
+      "/bin/sh",
+      {.arguments = {"uninstall.sh", "D:", "My_Tools"}, .files = after, .environment = program});
+  ASSERT_TRUE(uninstalled.exited);
+  EXPECT_EQ(uninstalled.exitCode, 0) << uninstalled.out << uninstalled.err;
+  EXPECT_EQ(uninstalled.out, installed.out) << "every line is found";
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    EXPECT_EQ(Visible(uninstalled.files.at(targets[i])), Visible(files.at(targets[i]).bytes))
+        << targets[i];
+    EXPECT_EQ(uninstalled.files.at(backups[i]), files.at(targets[i]).bytes) << backups[i];
   }
 }
 
