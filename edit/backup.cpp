@@ -52,6 +52,22 @@ bool Refused(std::size_t i, const char* backup) {
   return false;
 }
 
+// Creates the backup of target as the run's own file; false when it cannot be made. Out of line,
+// as RemoveBackup: the name's buffer is not on the stack while the bytes are copied.
+[[gnu::noinline]] bool CreateBackup(BlockFile& file, const char* target) {
+  char backup[kTextSize];
+  BackupName(target, backup);
+  CreateBlockFile(file, backup, 1, LinkRule::Refuse);
+  return TakeIoFailure() == 0;
+}
+
+[[gnu::noinline]] void RemoveBackup(const char* target) {
+  char backup[kTextSize];
+  BackupName(target, backup);
+  RemoveFile(backup);
+  TakeIoFailure();
+}
+
 }  // namespace
 
 bool BackupName(const char* target, char (&backup)[kTextSize]) {
@@ -102,27 +118,24 @@ bool FindRefusedBackup(char (&refused)[kTextSize]) {
   return found;
 }
 
-bool BackUp(const FileEntry& entry, const TextStream& target, char (&backup)[kTextSize]) {
+bool BackUp(const FileEntry& entry, const TextStream& target) {
   if (backedUp == nullptr) {
     backedUp = static_cast<const FileEntry**>(GetMem(files.Count() * sizeof(const FileEntry*)));
   }
   for (std::size_t i = 0; i < backedUpCount; ++i) {
     if (ReachesSameFile(target, backedUp[i]->fileName)) return true;
   }
-  BackupName(entry.fileName, backup);
   BlockFile from;
   OpenBlockFile(from, entry.fileName, 1, LinkRule::Follow, OpenAccess::ReadOnly);
   CheckIo();
   BlockFile to;
-  CreateBlockFile(to, backup, 1, LinkRule::Refuse);
-  if (TakeIoFailure() != 0) {
+  if (!CreateBackup(to, entry.fileName)) {
     CloseBlockFile(from);
     CheckIo();
     return false;
   }
   if (!CopyBlocks(from, to)) {
-    RemoveFile(backup);
-    TakeIoFailure();
+    RemoveBackup(entry.fileName);
     return false;
   }
   backedUp[backedUpCount++] = &entry;

@@ -20,6 +20,6 @@ bool FindRefusedBackup(char (&refused)[kTextSize]);
 
 // Before the target of entry, open as target, is changed: writes its backup, with the target's
 // date and time, unless this run has written one of that file already. False when the backup
-// cannot be written (backup then holds its name): a file in the way that is not a regular file of
-// one link, or the disk that does not take it all, which leaves no backup.
-bool BackUp(const FileEntry& entry, const TextStream& target, char (&backup)[kTextSize]);
+// cannot be written: a file in the way that is not a regular file of one link, or a disk that does
+// not take it all, which leaves no backup.
+bool BackUp(const FileEntry& entry, const TextStream& target);

@@ -179,11 +179,10 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
   EndProgram(kExitBackupFailed);
 }
 
-// With -b, before the target is changed: its backup, or the end of the run when it cannot be
-// written. Out of line for the same reason.
-[[gnu::noinline]] void KeepBackup(const FileEntry& entry, const TextStream& target) {
+// Reports the backup of target that cannot be written and ends the program.
+[[noreturn, gnu::noinline]] void BackupNotWritten(const char* target) {
   char backup[kTextSize];
-  if (BackUp(entry, target, backup)) return;
+  BackupName(target, backup);
   WriteMessageLine(message::kBackupNotWritten, backup);
   EndProgram(kExitBackupFailed);
 }
@@ -193,8 +192,9 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
 long linesToCopy = 0;
 bool NoLinesLeft(TextStream&, const char*, std::size_t, const void*) { return --linesToCopy == 0; }
 
-// Copies the next count lines of target to the temporary file, every byte of each.
-void CopyLineCount(TextStream& target, TextStream& temporary, long count) {
+// Copies the next count lines of target to the temporary file, every byte of each. Out of line, as
+// SkipLines: the line's buffer is not on the stack during the copy-back.
+[[gnu::noinline]] void CopyLineCount(TextStream& target, TextStream& temporary, long count) {
   if (count == 0) return;
   char line[kTextSize];
   linesToCopy = count;
@@ -204,7 +204,7 @@ void CopyLineCount(TextStream& target, TextStream& temporary, long count) {
 }
 
 // Reads past the next count lines of target.
-void SkipLines(TextStream& target, long count) {
+[[gnu::noinline]] void SkipLines(TextStream& target, long count) {
   char line[kTextSize];
   for (long i = 0; i < count; ++i) {
     ReadLine(target, line, kTextSize - 1);
@@ -291,7 +291,7 @@ void EditFile(const FileEntry& entry) {
   CloseText(temporary);
   CheckIo();
   // The backup is closed before the copy-back begins, as the temporary file is.
-  if (editOptions.backup) KeepBackup(entry, target);
+  if (editOptions.backup && !BackUp(entry, target)) BackupNotWritten(entry.fileName);
 
   // From the record's end to its removal a run ended at any moment leaves the copy-back to the
   // next run. A target filled only in part keeps the record; one that was not touched needs none.

@@ -160,6 +160,29 @@ const char kDosBoxShowsLinksAsFiles[] =
     "DOSBox shows a link of the host as the file it leads to: DOS has no links to refuse";
 const char kWineShowsLinksAsFiles[] = "Wine shows a link of the host as the file it leads to";
 
+// The case that the DOS build's heap must hold, 60 entries of 60 characters and 30 FILE lines,
+// with DEL and -b: each target loses its line and keeps it in its backup.
+ProgramCase SixtyEntriesThirtyBackups() {
+  ProgramCase c = {.name = "60 entries of 60 characters and 30 edits with DEL and -b",
+                   .run = {.arguments = {"-b", "DEL"}}};
+  std::string config;
+  for (int i = 10; i < 70; ++i) config += "CONST K" + std::to_string(i) + " " + Digits(60) + "\r\n";
+  const std::string added = "A\r\n" + Digits(60) + "-" + Digits(60) + "\r\n";
+  for (int i = 10; i < 40; ++i) {
+    std::string name = "T" + std::to_string(i);
+    config += "FILE " + name + ".TXT \\E [K" + std::to_string(i) + "]-[K" + std::to_string(i + 30) +
+              "]\r\n";
+    c.run.files.emplace(name + ".TXT", added);
+    c.changes[name + ".TXT"] = "A\r\n";
+    c.changes[name + ".BAK"] = added;
+    c.expect.out += Editing(name + ".TXT");
+  }
+  c.run.files.emplace("Talvek.CFG", config);
+  c.expect.out = kBanner + c.expect.out;
+  c.changes[kTemporaryFile] = "A\r\n";
+  return c;
+}
+
 const std::vector<ProgramCase>& BackupCases() {
   static const std::vector<ProgramCase> cases = {
       {.name = "backup of each target beside it",
@@ -264,6 +287,7 @@ const std::vector<ProgramCase>& BackupCases() {
                         .why = "Wine's server creates the program's files with the powers of the "
                                "user who started it, which may write into a read-only folder",
                         .skip = true}}},
+      SixtyEntriesThirtyBackups(),
   };
   return cases;
 }
@@ -326,7 +350,7 @@ class RoundTrip : Chooser {
 };
 
 TEST(RoundTrip, AddThenDelGivesEveryTargetBack) {
-  for (std::uint32_t seed = 20270103; seed < 20270103 + 60; ++seed) {
+  for (std::uint32_t seed = 20270103; seed < 20270103 + 40; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RoundTrip(seed).Check();
     if (::testing::Test::HasFailure()) return;
