@@ -171,7 +171,8 @@ void CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
 }
 
 // With -b, before anything is changed: a backup that would lose a file's content, or share one
-// name for two targets, ends the run. Out of line for the same reason.
+// name for two targets, ends the run. Out of line, as the report below: the buffer is not on the
+// stack while the targets are edited.
 [[gnu::noinline]] void RefuseLosingBackups() {
   char refused[kTextSize];
   if (!FindRefusedBackup(refused)) return;
