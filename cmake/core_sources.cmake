@@ -17,6 +17,8 @@ set(TALVEK_CORE_SOURCES
   edit/copy_back.cpp
   edit/copy_record.cpp
   edit/dry_run.cpp
+  edit/line_block.cpp
+  edit/backup.cpp
   platform/io_failure.cpp
   platform/text_stream.cpp
   platform/piece_scan.cpp

@@ -17,11 +17,14 @@ namespace {
 // The configuration file that is read when no switch names another.
 constexpr char kDefaultConfigFile[] = "Talvek.CFG";
 constexpr char kCommandWord[] = "ADD";
+// The command that takes the new lines out again.
+constexpr char kRemoveWord[] = "DEL";
 
 // The switches that change the edit pass, each a parameter of its own before the command word.
 constexpr char kDryRunSwitch[] = "-n";
 constexpr char kOnlyIfMissingSwitch[] = "-u";
 constexpr char kUnmatchedIsErrorSwitch[] = "-s";
+constexpr char kBackupSwitch[] = "-b";
 
 // The first parameters that ask for the help screen or the version.
 constexpr const char* kHelpRequests[] = {"-?", "/?", "-h", "--help"};
@@ -82,12 +85,17 @@ void ParseCommandLine() {
     if (SameTextIgnoringCase(text, kDryRunSwitch)) editOptions.dryRun = true;
     if (SameTextIgnoringCase(text, kOnlyIfMissingSwitch)) editOptions.addOnlyIfMissing = true;
     if (SameTextIgnoringCase(text, kUnmatchedIsErrorSwitch)) editOptions.unmatchedIsError = true;
+    if (SameTextIgnoringCase(text, kBackupSwitch)) editOptions.backup = true;
     ++index;
   }
 
   char keyword[kTextSize] = "";
   NextParam(index, keyword);
-  if (!SameTextIgnoringCase(keyword, kCommandWord)) BadParameter(keyword);
+  if (SameTextIgnoringCase(keyword, kRemoveWord)) {
+    editOptions.remove = true;
+  } else if (!SameTextIgnoringCase(keyword, kCommandWord)) {
+    BadParameter(keyword);
+  }
 
   variables.VisitInOrder([&index](VariableEntry& entry) { BindVariable(entry, index); });
 

@@ -11,9 +11,9 @@
 enum class Request : std::uint8_t { Run, Help, Version };
 Request FirstParameterAsks();
 
-// Reads the configuration, takes the switches -n and -u among the parameters before the command
-// word (into editOptions), accepts the command word, binds every variable and derives the
-// constants of the underscore names. Returns only on success.
+// Reads the configuration, takes the switches -n, -u and -b among the parameters before the command
+// word (into editOptions), accepts the command word (ADD, or DEL into editOptions), binds every
+// variable and derives the constants of the underscore names. Returns only on success.
 void ParseCommandLine();
 
 // Looks for a parameter "-x..." or "/x..." with the switch letter x in either case; copies what

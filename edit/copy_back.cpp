@@ -1,4 +1,4 @@
-// The copy-back in blocks of 2048 bytes: CopyFile.
+// The copy-back in blocks of 2048 bytes: CopyFile, CopyBlocks.
 #include "edit/copy_back.h"
 
 #include "platform/block_file.h"
@@ -24,6 +24,10 @@ int CopyFile(const char* source, const char* destination) {
     TakeIoFailure();
     return kCopyDestinationNotCreated;
   }
+  return CopyBlocks(from, to) ? kCopyDone : kCopyDiskFull;
+}
+
+bool CopyBlocks(BlockFile& from, BlockFile& to) {
   unsigned char block[kBlockSize];
   std::uint32_t read = 0;
   std::uint32_t written = 0;
@@ -41,5 +45,5 @@ int CopyFile(const char* source, const char* destination) {
   CheckIo();
   CloseBlockFile(to);
   CheckIo();
-  return written == read ? kCopyDone : kCopyDiskFull;
+  return written == read;
 }

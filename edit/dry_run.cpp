@@ -1,12 +1,13 @@
-// The dry run and the test of the switch -u: ShowEdit, NamePendingCopy, NewTextAlreadyThere.
-// Nothing here writes a file. A target that edits shown before in the same run would have changed
-// is read as a sequence of pieces: runs of its own lines, streamed from the file, and the new lines
-// of those edits, held in memory where each edit put them. So the dry run needs no copy of a
-// target, and memory does not grow with a target's size.
+// The dry run, and the places of an edit's new text in a target (-u, DEL): ShowEdit,
+// NamePendingCopy, PlaceOfBlock. Nothing here writes a file. A target that edits shown before in
+// the same run would have changed is read as a sequence of pieces: runs of its own lines, streamed
+// from the file, and the new lines of those edits, held in memory where each edit put them. So the
+// dry run needs no copy of a target, and memory does not grow with a target's size.
 #include "edit/dry_run.h"
 
 #include "edit/edit_options.h"
 #include "edit/edit_pass.h"
+#include "edit/line_block.h"
 #include "edit/line_match.h"
 #include "edit/line_template.h"
 #include "edit/target_checks.h"
@@ -22,24 +23,18 @@ constexpr long kToTheEnd = 0x7FFFFFFF;
 constexpr long kContext = 3;  // lines of context before and after a change
 constexpr char kEndOfText = '\x1A';
 
-// An edit's new text: its template expanded, the lines separated by CR LF, the last without.
-struct NewText {
-  char* text;
-  long lines;
-};
-
 // An edit that the dry run has shown, for the later edits of the same target.
 struct Shown {
   const FileEntry* entry;
-  NewText added;
-  long after;  // the new lines follow this many lines of the target as it was before
+  LineBlock block;
+  long at;  // the block was added after, or taken out from behind, this many lines; -1: neither
 };
 Shown* shown = nullptr;
 long shownCount = 0;
 char pendingTarget[kTextSize] = "";
 
 // Lines of a target as edits left it: the target's own lines from first on (edit -1, count
-// kToTheEnd for the rest), or lines of the new text of shown[edit].
+// kToTheEnd for the rest), or lines of the block of shown[edit].
 struct Piece {
   long edit;
   long first;
@@ -53,54 +48,18 @@ struct VirtualTarget {
   long current;
   long left;         // lines left in the current piece
   const char* next;  // in a piece of new lines: the next of them
-};
-
-// The test whether the new lines stand among the lines read as consecutive whole lines, one line
-// at a time, without going back: standing[j] tells whether the last j lines read equal new lines 0
-// to j - 1. Of the line under reading, head keeps as much as the longest new line and one more
-// character, which is enough to tell whether it equals one, and length counts all of it.
-struct Presence {
-  const char* text;
-  long lines;
-  bool* standing;
-  char* head;
-  std::size_t room;
-  std::size_t length;
-  bool found;
+  long ownLines;     // of the target's own lines: those read from the stream
 };
 
 // What is done with each line read: its first 255 characters are kept for the pattern, and it is
-// compared with the new lines and written when asked.
+// looked for in the block and written when asked.
 struct LineUse {
   char line[kTextSize];
   std::size_t kept;
-  Presence* presence;
+  BlockSearch* search;
   TextStream* output;
   bool lineEndChanges;  // a line of the target's own ended otherwise than with CR LF
 };
-
-// The end of the line of a new text that begins at line, and the start of the next one.
-const char* LineEndOf(const char* line) {
-  const char* end = std::strchr(line, '\r');
-  return end == nullptr ? line + std::strlen(line) : end;
-}
-const char* NextLineOf(const char* line) {
-  const char* end = LineEndOf(line);
-  if (*end == '\r') ++end;
-  return *end == '\n' ? end + 1 : end;
-}
-
-NewText Expanded(const FileEntry& entry) {
-  NewText added{nullptr, 1};
-  std::size_t length = 0;
-  if (ExpandTemplate(entry.lineTemplate, added.text, length) != TemplateResult::Done) {
-    ReportFaultyTemplate(entry);
-  }
-  for (const char* line = added.text; *LineEndOf(line) != '\0'; line = NextLineOf(line)) {
-    ++added.lines;
-  }
-  return added;
-}
 
 // A 1Ah that an edit's new text ends with (its template ends with the end marker's 1Ah, and the
 // new text is at the end of the target) ends the target for the next edit, which drops it: the
@@ -112,7 +71,7 @@ struct Drop {
   bool lineEnd = false;
   long lines = 0;
 };
-Drop DropEndOfText(NewText& added) {
+Drop DropEndOfText(LineBlock& added) {
   Drop drop{std::strchr(added.text, kEndOfText), false, added.lines};
   if (drop.mark == nullptr) return drop;
   *drop.mark = '\0';
@@ -121,27 +80,55 @@ Drop DropEndOfText(NewText& added) {
   return drop;
 }
 
-// Puts the lines of shown[edit] (count of them) after the first `after` lines of the pieces: the
-// piece in which that place lies is split in two around them (either part may be empty).
-void Insert(Piece* pieces, long& pieceCount, long edit, long after, long count) {
-  long at = 0;
+// Makes a piece begin after the first `at` lines of the pieces, splitting the one in which that
+// place lies (the rest of a target stays "to the end"); returns the index of that piece.
+long SplitAt(Piece* pieces, long& pieceCount, long at) {
+  long index = 0;
   long lines = 0;
-  while (after - lines >= pieces[at].count) lines += pieces[at++].count;
-  long into = after - lines;  // lines of pieces[at] before the new ones
-  for (long i = pieceCount - 1; i >= at; --i) pieces[i + 2] = pieces[i];
-  pieceCount += 2;
-  pieces[at].count = into;
-  pieces[at + 1] = {edit, 0, count};
-  pieces[at + 2].first += into;
-  pieces[at + 2].count -= into;  // the rest of a target stays "to the end"
+  while (at - lines >= pieces[index].count) lines += pieces[index++].count;
+  long into = at - lines;  // lines of pieces[index] before the place
+  if (into == 0) return index;
+  for (long i = pieceCount - 1; i >= index; --i) pieces[i + 1] = pieces[i];
+  ++pieceCount;
+  pieces[index].count = into;
+  pieces[index + 1].first += into;
+  pieces[index + 1].count -= into;
+  return index + 1;
+}
+
+// Puts the lines of shown[edit] (count of them) after the first `after` lines of the pieces.
+void Insert(Piece* pieces, long& pieceCount, long edit, long after, long count) {
+  long at = SplitAt(pieces, pieceCount, after);
+  for (long i = pieceCount - 1; i >= at; --i) pieces[i + 1] = pieces[i];
+  ++pieceCount;
+  pieces[at] = {edit, 0, count};
+}
+
+// Takes count lines out of the pieces, after the first `after` lines.
+void Remove(Piece* pieces, long& pieceCount, long after, long count) {
+  long from = SplitAt(pieces, pieceCount, after);
+  long to = SplitAt(pieces, pieceCount, after + count);
+  for (long i = to; i < pieceCount; ++i) pieces[from + i - to] = pieces[i];
+  pieceCount -= to - from;
 }
 
 void EnterPiece(VirtualTarget& target) {
   const Piece& piece = target.pieces[target.current];
   target.left = piece.count;
-  if (piece.edit < 0) return;
-  target.next = shown[piece.edit].added.text;
-  for (long i = 0; i < piece.first; ++i) target.next = NextLineOf(target.next);
+  if (piece.edit < 0) {
+    // Lines that an edit shown before took out are read past.
+    while (target.ownLines < piece.first && !AtEnd(target.stream)) {
+      const unsigned char* run = nullptr;
+      while (TakeLineRun(target.stream, run) != 0) {
+      }
+      TakeLineEnd(target.stream);
+      ++target.ownLines;
+    }
+    CheckIo();
+    return;
+  }
+  target.next = shown[piece.edit].block.text;
+  for (long i = 0; i < piece.first; ++i) target.next = NextBlockLine(target.next);
 }
 
 void OpenVirtual(VirtualTarget& target, const char* source, const Piece* pieces, long count) {
@@ -150,6 +137,7 @@ void OpenVirtual(VirtualTarget& target, const char* source, const Piece* pieces,
   target.pieces = pieces;
   target.pieceCount = count;
   target.current = 0;
+  target.ownLines = 0;
   EnterPiece(target);
 }
 
@@ -167,59 +155,11 @@ bool AtVirtualEnd(VirtualTarget& target) {
   return true;
 }
 
-// True when the line under reading equals the new line that begins at line.
-bool HeadEquals(const Presence& presence, const char* line) {
-  std::size_t length = static_cast<std::size_t>(LineEndOf(line) - line);
-  if (length != presence.length) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (presence.head[i] != line[i]) return false;
-  }
-  return true;
-}
-
-void EndLine(Presence& presence) {
-  bool before = true;  // standing[j - 1] before this line
-  const char* line = presence.text;
-  for (long j = 1; j <= presence.lines; ++j, line = NextLineOf(line)) {
-    bool was = presence.standing[j];
-    presence.standing[j] = before && HeadEquals(presence, line);
-    before = was;
-  }
-  if (presence.standing[presence.lines]) presence.found = true;
-  presence.length = 0;
-}
-
-// The presence test of the new lines, with its room on the heap (FreeMem of standing gives it
-// back).
-Presence PresenceOf(const NewText& added) {
-  std::size_t longest = 0;
-  const char* line = added.text;
-  for (long j = 0; j < added.lines; ++j, line = NextLineOf(line)) {
-    std::size_t length = static_cast<std::size_t>(LineEndOf(line) - line);
-    if (length > longest) longest = length;
-  }
-  std::size_t flags = static_cast<std::size_t>(added.lines) + 1;
-  auto* standing = static_cast<bool*>(GetMem(flags + longest + 1));
-  for (std::size_t j = 0; j < flags; ++j) standing[j] = false;
-  return {added.text,  added.lines, standing, reinterpret_cast<char*>(standing + flags),
-          longest + 1, 0,           false};
-}
-
-// Appends what fits of count characters at run to text, which holds length of room already.
-void Keep(char* text, std::size_t room, std::size_t& length, const char* run, std::size_t count) {
-  std::size_t keep = count < room - length ? count : room - length;
-  std::memcpy(text + length, run, keep);
-  length += keep;
-}
-
 void Take(LineUse& use, const char* run, std::size_t count) {
-  Keep(use.line, kTextSize - 1, use.kept, run, count);
-  if (use.presence != nullptr) {
-    Presence& presence = *use.presence;
-    std::size_t kept = presence.length < presence.room ? presence.length : presence.room;
-    Keep(presence.head, presence.room, kept, run, count);
-    presence.length += count;
-  }
+  std::size_t keep = count < kTextSize - 1 - use.kept ? count : kTextSize - 1 - use.kept;
+  std::memcpy(use.line + use.kept, run, keep);
+  use.kept += keep;
+  if (use.search != nullptr) TakeCharacters(*use.search, run, count);
   if (use.output != nullptr) {
     for (std::size_t i = 0; i < count; ++i) WriteChar(*use.output, run[i]);
   }
@@ -241,12 +181,13 @@ void ReadVirtualLine(VirtualTarget& target, LineUse& use) {
     }
     if (TakeLineEnd(target.stream) != LineEnd::CrLf) use.lineEndChanges = true;
     CheckIo();
+    ++target.ownLines;
   } else {
-    Take(use, target.next, static_cast<std::size_t>(LineEndOf(target.next) - target.next));
-    target.next = NextLineOf(target.next);
+    Take(use, target.next, static_cast<std::size_t>(BlockLineEnd(target.next) - target.next));
+    target.next = NextBlockLine(target.next);
   }
   use.line[use.kept] = '\0';
-  if (use.presence != nullptr) EndLine(*use.presence);
+  if (use.search != nullptr) EndBlockLine(*use.search);
   if (use.output != nullptr) {
     WriteLineEnd(*use.output);
     CheckIo();
@@ -255,23 +196,23 @@ void ReadVirtualLine(VirtualTarget& target, LineUse& use) {
 
 // What one reading of a target found.
 struct Scan {
-  long lines;      // of the target
-  long after;      // the place of the new lines: after this many lines
-  bool found;      // the new lines stand in it already (looked for with presence only)
+  long lines;  // of the target
+  long after;  // the place of the new lines: after this many lines
+  long place;      // where the block stands (PlaceOfAdded), or -1; looked for with lookForIt only
   bool unmatched;  // no line matches the pattern, which is not the end marker
   bool lineEndChanges;
   bool dropsText;  // it ends at a 1Ah
 };
 
-// Reads the target in its pieces from source once: the place of the new text, and with
-// lookForIt whether it stands there already, which the line that says so then tells.
+// Reads the target in its pieces from source once: the place of the new text, and with lookForIt
+// where the block stands in it already.
 Scan Look(const FileEntry& entry, const char* source, const Piece* pieces, long pieceCount,
-          const NewText& added, bool lookForIt) {
-  Scan scan{0, -1, false, false, false, false};
-  Presence presence{};
-  if (lookForIt) presence = PresenceOf(added);
+          const LineBlock& block, bool lookForIt) {
+  Scan scan{0, -1, -1, false, false, false};
+  BlockSearch search{};
+  if (lookForIt) search = StartBlockSearch(block);
   LineUse use{};
-  use.presence = lookForIt ? &presence : nullptr;
+  use.search = lookForIt ? &search : nullptr;
   VirtualTarget target;
   OpenVirtual(target, source, pieces, pieceCount);
   bool endMarker = IsEndMarker(entry.pattern);
@@ -280,18 +221,20 @@ Scan Look(const FileEntry& entry, const char* source, const Piece* pieces, long 
     ++scan.lines;
     if (scan.after < 0 && !endMarker && LineMatches(target.stream, use.line, entry.pattern)) {
       scan.after = scan.lines;
+      if (lookForIt) NoteMatch(search);
     }
   }
   scan.unmatched = scan.after < 0 && !endMarker;
   if (scan.after < 0) scan.after = scan.lines;
-  scan.found = presence.found;
+  if (lookForIt) {
+    scan.place = editOptions.remove ? PlaceOfAdded(search, endMarker) : search.first;
+    EndBlockSearch(search);
+  }
   scan.lineEndChanges = use.lineEndChanges;
   scan.dropsText = AtEndOfTextCharacter(target.stream);
   RefuseLfLineEnds(target.stream, entry.fileName);
   CloseText(target.stream);
   CheckIo();
-  FreeMem(presence.standing);
-  if (scan.found) WriteMessageLine(message::kAlreadyThere, entry.fileName);
   return scan;
 }
 
@@ -304,30 +247,38 @@ void WriteRange(long start, long count) {
   }
 }
 
+// The diff of the edit, which adds the block after scan.after lines or, with DEL, takes it out
+// from behind scan.place lines.
 void WriteDiff(const FileEntry& entry, const char* source, Piece* pieces, long pieceCount,
                const Scan& scan, long edit) {
-  long lines = shown[edit].added.lines;
-  long before = scan.after < kContext ? scan.after : kContext;
-  long behind = scan.lines - scan.after < kContext ? scan.lines - scan.after : kContext;
+  bool remove = editOptions.remove;
+  long lines = shown[edit].block.lines;
+  long at = remove ? scan.place : scan.after;
+  long rest = scan.lines - at - (remove ? lines : 0);
+  long before = at < kContext ? at : kContext;
+  long behind = rest < kContext ? rest : kContext;
+  long added = remove ? 0 : lines;
+  long removed = remove ? lines : 0;
   WriteMessageLine(message::kDiffOld, entry.fileName);
   WriteMessageLine(message::kDiffNew, entry.fileName);
   WriteText(standardOutput, message::kDiffHunk);
-  WriteRange(scan.after - before + (before + behind > 0 ? 1 : 0), before + behind);
+  WriteRange(at - before + (before + removed + behind > 0 ? 1 : 0), before + removed + behind);
   WriteText(standardOutput, message::kDiffHunkNew);
-  WriteRange(scan.after - before + 1, before + lines + behind);
+  WriteRange(at - before + (before + added + behind > 0 ? 1 : 0), before + added + behind);
   WriteMessageLine(message::kDiffHunkEnd, "");
 
-  // The target as this edit leaves it, from the first line of context to the last.
-  Insert(pieces, pieceCount, edit, scan.after, lines);
+  // The target with the block in it, from the first line of context to the last.
+  if (!remove) Insert(pieces, pieceCount, edit, at, lines);
   VirtualTarget target;
   OpenVirtual(target, source, pieces, pieceCount);
   LineUse use{};
-  for (long line = 0; line < scan.after + lines + behind; ++line) {
-    bool context = line >= scan.after - before;
+  for (long line = 0; line < at + lines + behind; ++line) {
+    bool context = line >= at - before;
     use.output = context ? &standardOutput : nullptr;
     if (context) {
-      bool added = line >= scan.after && line < scan.after + lines;
-      WriteText(standardOutput, added ? message::kDiffAdded : message::kDiffContext);
+      bool changed = line >= at && line < at + lines;
+      const char* mark = remove ? message::kDiffRemoved : message::kDiffAdded;
+      WriteText(standardOutput, changed ? mark : message::kDiffContext);
     }
     ReadVirtualLine(target, use);
   }
@@ -344,7 +295,7 @@ void NamePendingCopy(const char* target) {
 
 void ShowEdit(const FileEntry& entry) {
   if (shown == nullptr) shown = static_cast<Shown*>(GetMem(files.Count() * sizeof(Shown)));
-  NewText added = Expanded(entry);
+  LineBlock block = ExpandedBlock(entry);
 
   // The target and its pieces, as the copy-back that is pending and the earlier edits leave it.
   TextStream target;
@@ -357,31 +308,44 @@ void ShowEdit(const FileEntry& entry) {
   pieces[0] = {-1, 0, kToTheEnd};
   long latest = -1;
   for (long i = 0; i < shownCount; ++i) {
-    if (shown[i].after >= 0 && ReachesSameFile(target, shown[i].entry->fileName)) {
-      latest = i;
-    }
+    if (shown[i].at >= 0 && ReachesSameFile(target, shown[i].entry->fileName)) latest = i;
   }
-  Drop drop = latest < 0 ? Drop{} : DropEndOfText(shown[latest].added);
+  bool rewritten = latest >= 0;
+  Drop drop = latest < 0 || editOptions.remove ? Drop{} : DropEndOfText(shown[latest].block);
   for (long i = 0; i <= latest; ++i) {
-    if (shown[i].after >= 0 && ReachesSameFile(target, shown[i].entry->fileName)) {
-      Insert(pieces, pieceCount, i, shown[i].after, shown[i].added.lines);
+    if (shown[i].at >= 0 && ReachesSameFile(target, shown[i].entry->fileName)) {
+      if (editOptions.remove) {
+        Remove(pieces, pieceCount, shown[i].at, shown[i].block.lines);
+      } else {
+        Insert(pieces, pieceCount, i, shown[i].at, shown[i].block.lines);
+      }
     }
   }
   CloseText(target);
   CheckIo();
 
-  Scan scan = Look(entry, source, pieces, pieceCount, added, editOptions.addOnlyIfMissing);
+  bool lookForIt = editOptions.addOnlyIfMissing || editOptions.remove;
+  Scan scan = Look(entry, source, pieces, pieceCount, block, lookForIt);
   long edit = shownCount++;
-  shown[edit] = {&entry, added, -1};
-  if (!scan.found) {
-    if (scan.unmatched) {
+  shown[edit] = {&entry, block, -1};
+  bool unchanged = editOptions.remove ? scan.place < 0 : scan.place >= 0;
+  if (unchanged) {
+    WriteMessageLine(editOptions.remove ? message::kNotThere : message::kAlreadyThere,
+                     entry.fileName);
+    if (drop.mark != nullptr) {
+      // Left as it is, the target keeps its 1Ah for the edits after this one.
+      *drop.mark = kEndOfText;
+      shown[latest].block.lines = drop.lines;
+    }
+  } else {
+    if (scan.unmatched && !editOptions.remove) {
       RefuseUnmatched(entry);
       NoteUnmatched(entry);
     }
     // A target rewritten before in this run has only CR LF line ends and no 1Ah but the one that
     // its latest edit may have put at its end.
-    bool lineEnds = pieceCount == 1 ? scan.lineEndChanges : drop.lineEnd;
-    bool dropsText = pieceCount == 1 ? scan.dropsText : drop.mark != nullptr;
+    bool lineEnds = rewritten ? drop.lineEnd : scan.lineEndChanges;
+    bool dropsText = rewritten ? drop.mark != nullptr : scan.dropsText;
     if (lineEnds || dropsText) {
       WriteText(standardOutput, message::kNote);
       if (lineEnds) WriteText(standardOutput, message::kNoteLineEnds);
@@ -390,19 +354,18 @@ void ShowEdit(const FileEntry& entry) {
       WriteMessageLine("", "");
     }
     WriteDiff(entry, source, pieces, pieceCount, scan, edit);
-    shown[edit].after = scan.after;
-  } else if (drop.mark != nullptr) {
-    // Left as it is, the target keeps its 1Ah for the edits after this one.
-    *drop.mark = kEndOfText;
-    shown[latest].added.lines = drop.lines;
+    shown[edit].at = editOptions.remove ? scan.place : scan.after;
   }
   FreeMem(pieces);
 }
 
-bool NewTextAlreadyThere(const FileEntry& entry) {
-  NewText added = Expanded(entry);
+long PlaceOfBlock(const FileEntry& entry, long& lines) {
+  LineBlock block = ExpandedBlock(entry);
   const Piece whole{-1, 0, kToTheEnd};
-  bool found = Look(entry, entry.fileName, &whole, 1, added, true).found;
-  FreeMem(added.text);
-  return found;
+  long place = Look(entry, entry.fileName, &whole, 1, block, true).place;
+  lines = block.lines;
+  FreeMem(block.text);
+  const char* message = editOptions.remove ? message::kNotThere : message::kAlreadyThere;
+  if ((place < 0) == editOptions.remove) WriteMessageLine(message, entry.fileName);
+  return place;
 }

@@ -2,10 +2,12 @@
 // anything is touched, the locks that keep other runs away from the temporary file and from the
 // target being edited, the finishing of a copy-back that an earlier run left unfinished, and the
 // reports of a target that cannot be opened, a failed copy-back and a lock that another run does
-// not give up. The dry run (-n) and an edit whose new text is there already (-u) branch off to
-// edit/dry_run.h.
+// not give up. With DEL each edit takes its new text out again. The dry run (-n), and the places
+// of a new text (-u, DEL), are edit/dry_run.h's.
 #include "edit/edit_pass.h"
 
+#include "config/config_reader.h"
+#include "edit/backup.h"
 #include "edit/copy_back.h"
 #include "edit/copy_record.h"
 #include "edit/dry_run.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr int kExitTargetNotOpened = 1;
 constexpr int kExitCopyFailed = 255;
 constexpr int kExitStillLocked = 255;
+constexpr int kExitBackupFailed = 1;
 // The longest a run waits for the lock of a file that another run holds.
 constexpr std::uint32_t kLongestWaitMilliseconds = 60000;
 
@@ -154,6 +157,49 @@ bool CopyLines(TextStream& target, TextStream& temporary, const char* pattern, b
   return matched;
 }
 
+// With -b, before anything is changed: a backup that would lose a file's content, or share one
+// name for two targets, ends the run. Out of line, as the report below: the buffer is not on the
+// stack while the targets are edited.
+[[gnu::noinline]] void RefuseLosingBackups() {
+  char refused[kTextSize];
+  if (!FindRefusedBackup(refused)) return;
+  WriteMessageLine(message::kBackupRefused, refused);
+  EndProgram(kExitBackupFailed);
+}
+
+// Reports the backup of target that cannot be written and ends the program.
+[[noreturn, gnu::noinline]] void BackupNotWritten(const char* target) {
+  char backup[kTextSize];
+  BackupName(target, backup);
+  WriteMessageLine(message::kBackupNotWritten, backup);
+  EndProgram(kExitBackupFailed);
+}
+
+// The lines that CopyLineCount has still to copy, and its test, which stops the copy when none is
+// left.
+long linesToCopy = 0;
+bool NoLinesLeft(TextStream&, const char*, std::size_t, const void*) { return --linesToCopy == 0; }
+
+// Copies the next count lines of target to the temporary file, every byte of each. Out of line, as
+// SkipLines: the line's buffer is not on the stack during the copy-back.
+[[gnu::noinline]] void CopyLineCount(TextStream& target, TextStream& temporary, long count) {
+  if (count == 0) return;
+  char line[kTextSize];
+  linesToCopy = count;
+  LineTest test{NoLinesLeft, nullptr, false, {}};
+  CopyLinesUntil(target, temporary, line, kTextSize - 1, &test);
+  CheckIo();
+}
+
+// Reads past the next count lines of target.
+[[gnu::noinline]] void SkipLines(TextStream& target, long count) {
+  char line[kTextSize];
+  for (long i = 0; i < count; ++i) {
+    ReadLine(target, line, kTextSize - 1);
+    CheckIo();
+  }
+}
+
 }  // namespace
 
 void WriteMessageLine(const char* message, const char* text) {
@@ -174,8 +220,10 @@ bool ReachesSameFile(const TextStream& target, const char* name, LinkRule links)
 }
 
 void EditAllFiles() {
-  // A faulty template ends the run before anything is touched.
+  // A faulty template ends the run before anything is touched, and so does a backup that would
+  // lose a file's content.
   files.VisitInOrder([](const FileEntry& entry) { CheckTemplate(entry); });
+  if (editOptions.backup && !editOptions.dryRun) RefuseLosingBackups();
   if (editOptions.dryRun) {
     NameUnfinishedCopy();
   } else {
@@ -221,18 +269,31 @@ void EditFile(const FileEntry& entry) {
   // back.
   FileLock lock = LockThrough(target);
   WaitForLock(lock, entry.fileName);
-  if (editOptions.addOnlyIfMissing && NewTextAlreadyThere(entry)) {
-    CloseText(target);
-    CheckIo();
-    return;
+  // DEL takes out the lines where they stand; -u and DEL leave a target as it is where there is
+  // nothing to do.
+  long lines = 0;
+  long place = -1;
+  if (editOptions.remove || editOptions.addOnlyIfMissing) {
+    place = PlaceOfBlock(entry, lines);
+    if ((place < 0) == editOptions.remove) {
+      CloseText(target);
+      CheckIo();
+      return;
+    }
   }
 
   TextStream temporary;
   CreateText(temporary, kTemporaryFile, LinkRule::Refuse);
   CheckIo();
-  bool matched = CopyLines(target, temporary, entry.pattern, true);
-  if (WriteExpandedLine(temporary, entry.lineTemplate) != TemplateResult::Done) {
-    ReportFaultyTemplate(entry);
+  bool matched = true;
+  if (editOptions.remove) {
+    CopyLineCount(target, temporary, place);
+    SkipLines(target, lines);
+  } else {
+    matched = CopyLines(target, temporary, entry.pattern, true);
+    if (WriteExpandedLine(temporary, entry.lineTemplate) != TemplateResult::Done) {
+      ReportFaultyTemplate(entry);
+    }
   }
   CopyLines(target, temporary, nullptr, false);
   CloseText(temporary);
@@ -240,6 +301,8 @@ void EditFile(const FileEntry& entry) {
   // The whole text has been read, and nothing of the target is changed yet.
   RefuseLfLineEnds(target, entry.fileName);
   if (!matched && !IsEndMarker(entry.pattern)) RefuseUnmatched(entry);
+  // The backup is closed before the copy-back begins, as the temporary file is.
+  if (editOptions.backup && !BackUp(entry, target)) BackupNotWritten(entry.fileName);
 
   // From the record's end to its removal a run ended at any moment leaves the copy-back to the
   // next run. A target filled only in part keeps the record; one that was not touched needs none.

@@ -27,13 +27,14 @@ void CloseIfOpen(BlockFile& file) {
 
 }  // namespace
 
-void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize, LinkRule links) {
+void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize, LinkRule links,
+                   OpenAccess access) {
   CloseIfOpen(file);
   file.recordSize = recordSize;
   if (name[0] == '\0') {
     file.handle = kStandardInputHandle;
   } else {
-    IoCode code = SystemOpen(name, OpenAccess::ReadWrite, links, file.handle);
+    IoCode code = SystemOpen(name, access, links, file.handle);
     if (code != 0) {
       ioFailure = code;
       return;

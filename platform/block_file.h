@@ -12,10 +12,11 @@ struct BlockFile {
   std::uint16_t recordSize = 1;
 };
 
-// Opens an existing file for reading and writing; an empty name is standard input. With
-// LinkRule::Refuse a name that is a symbolic link is refused (access denied) instead of followed.
+// Opens an existing file for reading and writing (with OpenAccess::ReadOnly for reading only); an
+// empty name is standard input. With LinkRule::Refuse a name that is a symbolic link is refused
+// (access denied) instead of followed.
 void OpenBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,
-                   LinkRule links = LinkRule::Follow);
+                   LinkRule links = LinkRule::Follow, OpenAccess access = OpenAccess::ReadWrite);
 // Creates or truncates a file for reading and writing; an empty name is standard output. With
 // LinkRule::Refuse a name that is a symbolic link is refused (access denied) instead of followed.
 void CreateBlockFile(BlockFile& file, const char* name, std::uint16_t recordSize,

@@ -30,6 +30,8 @@ inline constexpr char kHelp[] =
     "           -n  Probelauf: zeigen, was sich \x84ndern w\x81rde, nichts \x84ndern\r\n"
     "           -s  Fehler, wenn keine Zeile zum Muster passt (statt ans Ende)\r\n"
     "           -u  nur hinzuf\x81gen, was noch nicht in der Datei steht\r\n"
+    "           -b  jede Datei vor der ersten \x8Enderung als NAME.BAK sichern\r\n"
+    " DEL statt ADD: die Zeilen, die ADD hinzuf\x81gt, wieder entfernen\r\n"
     " Flags stehen vor ADD. Talvek -? (/?, -h, --help): diese Hilfe,\r\n"
     " Talvek --version: nur die Version\r\n"
     "\r\n"
@@ -95,6 +97,13 @@ inline constexpr char kLfLineEndsConvert[] = ", erst umwandeln: unix2dos ";
 // the pattern as a FILE line writes it.
 inline constexpr char kUnmatched[] = "Fehler: keine Zeile von ";
 inline constexpr char kUnmatchedPattern[] = " passt zum Muster ";
+// With DEL, after kEditing: the target does not hold the new text and stays as it is.
+inline constexpr char kNotThere[] = "Text nicht vorhanden in ";
+
+// Backups (-b), each followed by the backup's name: one that the run refuses before it changes
+// anything, and one that cannot be written, before its target is changed.
+inline constexpr char kBackupRefused[] = "Sicherung nicht m\x94glich auf ";
+inline constexpr char kBackupNotWritten[] = "Fehler beim schreiben von ";
 
 // The dry run (-n). A copy-back that an earlier run did not finish, named and left as it is.
 inline constexpr char kPendingCopy[] = "Ausstehend: unterbrochenes kopieren von Talvek.TMP auf ";
@@ -110,8 +119,8 @@ inline constexpr char kNoteUnmatched[] =
     "die neue Zeile kommt ans Ende, keine Zeile passt zum Muster ";
 // A unified diff: kDiffOld and kDiffNew each followed by the target's name; the hunk's line
 // kDiffHunk, the old range, kDiffHunkNew, the new range, kDiffHunkEnd (a range is its first line
-// and, when its count is not 1, kDiffCount and the count); then each line after kDiffContext or
-// kDiffAdded.
+// and, when its count is not 1, kDiffCount and the count); then each line after kDiffContext,
+// kDiffAdded or (DEL) kDiffRemoved.
 inline constexpr char kDiffOld[] = "--- ";
 inline constexpr char kDiffNew[] = "+++ ";
 inline constexpr char kDiffHunk[] = "@@ -";
@@ -120,6 +129,7 @@ inline constexpr char kDiffHunkEnd[] = " @@";
 inline constexpr char kDiffCount[] = ",";
 inline constexpr char kDiffContext[] = " ";
 inline constexpr char kDiffAdded[] = "+";
+inline constexpr char kDiffRemoved[] = "-";
 
 // The run-time error report: kRunTimeError, the number, kRunTimeErrorAt, the location (in the DOS
 // build its segment, kLocationSeparator and its offset), then (a processor exception, OS/2 build)

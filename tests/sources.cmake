@@ -25,6 +25,7 @@ set(SHARED_TEST_SOURCES
   tests/edit/line_template_test.cpp
   tests/edit/copy_back_test.cpp
   tests/edit/copy_record_test.cpp
+  tests/edit/backup_test.cpp
   tests/edit/dry_run_test.cpp
   tests/driver/prompt_test.cpp
 )
@@ -44,4 +45,5 @@ set(E2E_TEST_SOURCES
   tests/e2e/mistakes_test.cpp
   tests/e2e/extensions_test.cpp
   tests/e2e/real_files_test.cpp
+  tests/e2e/undo_test.cpp
 )

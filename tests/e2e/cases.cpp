@@ -2,6 +2,7 @@
 // checks of the case as a table entry, and the program's texts that the cases expect.
 #include "tests/e2e/cases.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -182,6 +183,30 @@ Outcome Os2RunTimeError(const std::string& outBefore, int number, const std::str
   return {.out = outBefore,
           .err = Report(std::to_string(number), kOs2Location, exception),
           .exitCode = number};
+}
+
+std::string CopyRecord(const std::string& target) {
+  std::string record = "Talvek.TMP auf\r\n" + target + "\r\n" + std::to_string(target.size()) + " ";
+  std::uint16_t crc = 0xFFFF;
+  for (unsigned char byte : record) {
+    crc ^= static_cast<std::uint16_t>(byte << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                                : static_cast<std::uint16_t>(crc << 1);
+    }
+  }
+  char check[5];
+  std::snprintf(check, sizeof check, "%04X", crc);
+  return record + check + "\r\n\x1A";
+}
+
+std::string Diff(const std::string& target, const std::string& oldRange,
+                 const std::string& newRange, const std::vector<std::string>& lines) {
+  std::string text = Line(message::kDiffOld + target) + Line(message::kDiffNew + target) +
+                     Line(message::kDiffHunk + oldRange + message::kDiffHunkNew + newRange +
+                          message::kDiffHunkEnd);
+  for (const std::string& line : lines) text += Line(line);
+  return text;
 }
 
 FileChanges Edited(const std::string& target, const std::string& text, FileChanges others) {

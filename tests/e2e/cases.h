@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "edit/edit_pass.h"  // kTemporaryFile
+#include "edit/copy_record.h"  // kCopyRecordFile
+#include "edit/edit_pass.h"    // kTemporaryFile
 #include "platform/messages.h"
 #include "tests/e2e/harness.h"
 
@@ -78,6 +81,11 @@ Outcome Os2RunTimeError(const std::string& outBefore, int number,
                         const std::string& exception = "");
 
 // ---- The files a run leaves.
+
+// The record of a pending copy-back onto target, as a run leaves it when it ends in the middle of
+// the copy-back: a mark, the name, its length and a CRC-16 (polynomial 1021h, from FFFFh) of what
+// comes before it.
+std::string CopyRecord(const std::string& target);
 
 // What one file holds after the run: its bytes, or kAbsent when it is not there (the run removed
 // it, or must not create it).
@@ -163,6 +171,25 @@ void RunCase(const ProgramCase& c);
 std::string CaseName(const ::testing::TestParamInfo<ProgramCase>& info);
 
 inline void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
+// The diff of an edit of target as the dry run shows it: its hunk's line with the old and the new
+// range, then its lines, each after its mark.
+std::string Diff(const std::string& target, const std::string& oldRange,
+                 const std::string& newRange, const std::vector<std::string>& lines);
+
+// Random choices of a property test, the same from run to run for one seed.
+class Chooser {
+ public:
+  explicit Chooser(std::uint32_t seed) : random_(seed) {}
+  // 0 to limit - 1.
+  int Below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
+  std::string Pick(const std::vector<std::string>& choices) {
+    return choices[static_cast<std::size_t>(Below(static_cast<int>(choices.size())))];
+  }
+
+ private:
+  std::mt19937 random_;
+};
 
 // The digits 0 to 9 over and over, count characters, so that a cut or a split shows where it is.
 std::string Digits(std::size_t count);

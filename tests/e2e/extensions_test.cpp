@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -63,41 +62,12 @@ RunSpec OneEdit(const std::string& pattern, const std::string& lineTemplate,
 
 const std::string kAnnounce = Announce({"t.txt"});
 
-// The diff of an edit of target: its hunk's line with the old and the new range, then its lines,
-// each after its mark.
-std::string Diff(const std::string& target, const std::string& oldRange,
-                 const std::string& newRange, const std::vector<std::string>& lines) {
-  std::string text = Line(message::kDiffOld + target) + Line(message::kDiffNew + target) +
-                     Line(message::kDiffHunk + oldRange + message::kDiffHunkNew + newRange +
-                          message::kDiffHunkEnd);
-  for (const std::string& line : lines) text += Line(line);
-  return text;
-}
 std::string AlreadyThere(const std::string& target) {
   return Line(message::kAlreadyThere + target);
 }
 const std::string kLineEndsNote = Line(std::string(message::kNote) + message::kNoteLineEnds);
 const std::string kBothNote = Line(std::string(message::kNote) + message::kNoteLineEnds +
                                    message::kNoteAnd + message::kNoteEndOfText);
-
-// The record of a pending copy-back onto target, as a run leaves it when it ends in the middle of
-// the copy-back: a mark, the name, its length and a CRC-16 (polynomial 1021h, from FFFFh) of what
-// comes before it.
-std::string CopyRecord(const std::string& target) {
-  std::string record = "Talvek.TMP auf\r\n" + target + "\r\n" + std::to_string(target.size()) + " ";
-  std::uint16_t crc = 0xFFFF;
-  for (unsigned char byte : record) {
-    crc ^= static_cast<std::uint16_t>(byte << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
-                                : static_cast<std::uint16_t>(crc << 1);
-    }
-  }
-  char check[5];
-  std::snprintf(check, sizeof check, "%04X", crc);
-  return record + check + "\r\n\x1A";
-}
-constexpr char kCopyRecordFile[] = "Talvek.$$$";
 
 // Two edits of t.txt, the second after the line that the first adds, and one of u.txt; the lines
 // that the edits add are the values of A and B.
@@ -277,11 +247,16 @@ const std::vector<ProgramCase>& Cases() {
                .inspect = KeptOld},
        .expect = {.out = kAnnounce + AlreadyThere("t.txt")},
        .changes = {{kTemporaryFile, ""}}},
+      {.name = "line there in other letters and with blanks at its end",
+       .run = {.arguments = {"-u", "ADD", "one"},
+               .files = {{"Talvek.CFG", kOneVariable}, {"t.txt", "x\r\n<ONE> \t\r\n"}}},
+       .expect = {.out = kAnnounce + AlreadyThere("t.txt")},
+       .changes = {{kTemporaryFile, ""}}},
       {.name = "line not there yet is added",
        .run = {.arguments = {"-U", "ADD", "one"},
-               .files = {{"Talvek.CFG", kOneVariable}, {"t.txt", "x\r\n<one> \r\n"}}},
+               .files = {{"Talvek.CFG", kOneVariable}, {"t.txt", "x\r\n <one>\r\n\x94<one>\r\n"}}},
        .expect = {.out = kAnnounce},
-       .changes = Edited("t.txt", "x\r\n<one> \r\n<one>\r\n")},
+       .changes = Edited("t.txt", "x\r\n <one>\r\n\x94<one>\r\n<one>\r\n")},
       {.name = "lines of a template all there as consecutive lines",
        .run = OneEdit("x", "[A]\\N\\[b]", "[b]\r\na\r\n[b]\r\n", {"-u", "ADD"}),
        .expect = {.out = kAnnounce + AlreadyThere("t.txt")},
@@ -341,9 +316,9 @@ namespace {
 // order to the targets' lines as the line rules read them at each edit, give what the real run
 // writes; the dry run changes nothing and says what the real run says about each edit,
 // up to the refusal at which both end.
-class DryRunAgainstRealRun {
+class DryRunAgainstRealRun : Chooser {
  public:
-  explicit DryRunAgainstRealRun(std::uint32_t seed) : random_(seed) {}
+  explicit DryRunAgainstRealRun(std::uint32_t seed) : Chooser(seed) {}
 
   void Check() {
     std::map<std::string, ScratchFile> files = {{"t.txt", Target()}, {"u.txt", Target()}};
@@ -431,11 +406,6 @@ class DryRunAgainstRealRun {
   }
 
  private:
-  int Below(int limit) { return std::uniform_int_distribution<int>(0, limit - 1)(random_); }
-  std::string Pick(const std::vector<std::string>& choices) {
-    return choices[static_cast<std::size_t>(Below(static_cast<int>(choices.size())))];
-  }
-
   std::string Target() {
     std::string target;
     int count = Below(8);
@@ -495,8 +465,6 @@ class DryRunAgainstRealRun {
     }
     return false;
   }
-
-  std::mt19937 random_;
 };
 
 TEST(DryRunAgainstRealRun, RandomTargetsAndEdits) {

@@ -30,8 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kCopyRecordFile[] = "Talvek.$$$";
-
 // ---- Killed runs.
 
 // Three targets of about 3 MiB each, a few KiB apart in size, each with a line of its own added.

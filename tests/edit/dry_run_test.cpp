@@ -52,7 +52,8 @@ class DryRunTest : public ::testing::Test {
           StartUpWithOutputTo(out);
           TableOfA();
           files.Append(NewFileEntry("t.txt", "", lineTemplate.c_str(), 1, "FILE"));
-          EndProgram(NewTextAlreadyThere(*files.At(0)) ? 10 : 11);
+          long lines = 0;
+          EndProgram(PlaceOfBlock(*files.At(0), lines) >= 0 ? 10 : 11);
         },
         ::testing::ExitedWithCode(there ? 10 : 11), "");
     return ReadFileBytes(out);
@@ -241,8 +242,11 @@ TEST_F(DryRunTest, WhereNewTextStands) {
   const std::string longLine = std::string(300, 'v');
   const std::vector<Case> cases = {
       {"1\r\nSET A=a\r\n2\r\n", "SET A=[A]", true},
-      {"1\r\nset a=a\r\n", "SET A=[A]", false},  // byte for byte: letter case counts
-      {"SET A=a \r\n", "SET A=[A]", false},      // whole lines
+      {"1\r\nset a=a\r\n", "SET A=[A]", true},  // a to z in either case
+      {"SET A=a \t\r\n", "SET A=[A]", true},    // blanks at the end do not count
+      {"SET A=\x84\r\n", "SET A=\x8E", false},  // no other letter folds
+      {"SET A=aa\r\n", "SET A=[A]", false},     // whole lines
+      {"SET  A=a\r\n", "SET A=[A]", false},
       {" SET A=a\r\n", "SET A=[A]", false},
       {"SET A=a", "SET A=[A]", true},  // as the lines are read: a last line without line end
       {"SET A=a\rX\r\n", "SET A=[A]", true},
