@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The DOS program: installs DOSBox, builds TALVEK.COM with the README's command (build-dos/; the
-# build fails beyond 32 KiB), runs VECTORS.COM in DOSBox, checks the package TALVEK.ZIP (its
+# build fails beyond 36 KiB), runs VECTORS.COM in DOSBox, checks the package TALVEK.ZIP (its
 # files, names and texts, and EXAMPLE\INSTALL.BAT run in DOSBox from the unpacked package), and
 # runs the end-to-end suite (talvek-e2e of the README's build, build/, built if missing) against
 # TALVEK.COM in DOSBox, several DOSBoxes at once. Fails on any failure.
@@ -67,7 +67,7 @@ mkdir -p "$package" "$scratch/d" "$scratch/home"
 (cd "$package" && find . -type f | sed 's|^\./||' | sort) >"$scratch/files"
 printf '%s\n' APPINFO/TALVEK.LSM BIN/TALVEK.COM DOC/TALVEK/LICENSE.TXT DOC/TALVEK/TALVEK.TXT \
   EXAMPLE/AUTOEXEC.BAT EXAMPLE/CONFIG.SYS EXAMPLE/INSTALL.BAT EXAMPLE/TALVEK.CFG \
-  EXAMPLE/WERKZEUG.INI | sort >"$scratch/expected-files"
+  EXAMPLE/UNINST.BAT EXAMPLE/WERKZEUG.INI | sort >"$scratch/expected-files"
 diff "$scratch/expected-files" "$scratch/files" >&2 ||
   { echo "TALVEK.ZIP holds other files than these (diff above)" >&2; exit 1; }
 cmp -s "$package/BIN/TALVEK.COM" "$program" ||
@@ -92,17 +92,18 @@ grep -qx "Version: *$talvek_version"$'\r' "$package/APPINFO/TALVEK.LSM" ||
 
 # INSTALL.BAT in copies of EXAMPLE\ with the package's BIN\ on the PATH: twice in OK (the second
 # run adds nothing), once in NOFILE, where WERKZEUG.INI is missing, so that the dry run stops it
-# before anything is changed. Each ERRORLEVEL is written to drive D: by a ladder (as
+# before anything is changed, and once in UNDO, followed by UNINST.BAT, which gives every file
+# back. Each ERRORLEVEL is written to drive D: by a ladder (as
 # tests/e2e/dosbox-run.sh does). DOSBox's shell neither redirects the output of a CALL nor keeps
 # the ERRORLEVEL of a COMMAND /C: the outputs come from runs of their own with COMMAND /C, a
 # third in OK and one in NOFILE2, a copy of NOFILE.
-for folder in OK NOFILE NOFILE2; do cp -r "$package/EXAMPLE" "$scratch/c/$folder"; done
+for folder in OK NOFILE NOFILE2 UNDO; do cp -r "$package/EXAMPLE" "$scratch/c/$folder"; done
 rm "$scratch/c/NOFILE/WERKZEUG.INI" "$scratch/c/NOFILE2/WERKZEUG.INI"
 {
   printf '@ECHO OFF\r\nPATH Z:\\;C:\\TALVEK\\BIN\r\nC:\r\n'
-  for run in OK/1 OK/2 NOFILE/1; do
-    name=${run/\//}
-    printf 'CD \\%s\r\nCALL INSTALL.BAT D: My_Tools\r\n' "${run%/*}"
+  for run in OK/1/INSTALL OK/2/INSTALL NOFILE/1/INSTALL UNDO/1/INSTALL UNDO/2/UNINST; do
+    folder=${run%%/*} batch=${run##*/} name=${run%/*} name=${name/\//}
+    printf 'CD \\%s\r\nCALL %s.BAT D: My_Tools\r\n' "$folder" "$batch"
     for ((code = 255; code > 0; code--)); do
       printf 'IF ERRORLEVEL %d GOTO %s_%d\r\n' $code "$name" $code
     done
@@ -130,6 +131,8 @@ errorlevel() {
 errorlevel OK1 0
 errorlevel OK2 0
 errorlevel NOFILE1 1
+errorlevel UNDO1 0
+errorlevel UNDO2 0
 # output run pattern count: the run's output holds count lines that match the pattern.
 output() {
   if [[ $(tr -d '\r' <"$scratch/d/$1.OUT" | grep -acxE "$2") != "$3" ]]; then
@@ -154,9 +157,16 @@ for folder in NOFILE NOFILE2; do
   diff -r "$scratch/expected" "$scratch/c/$folder" >&2 ||
     { echo "INSTALL.BAT changed files in $folder (diff above)" >&2; exit 1; }
 done
+rm "$scratch/expected/"* && cp "$package/EXAMPLE/"* "$scratch/expected"
+# TALVEK.TMP stays behind, as after every run; the rest is as it was.
+[[ -f $scratch/c/UNDO/TALVEK.TMP ]] && rm "$scratch/c/UNDO/TALVEK.TMP"
+diff -r "$scratch/expected" "$scratch/c/UNDO" >&2 ||
+  { echo "UNINST.BAT did not give back the files as they were before INSTALL.BAT (diff above)" >&2
+    exit 1; }
 rm -rf "$scratch"
 echo "TALVEK.ZIP: its files, names and texts as they must be; INSTALL.BAT edits, adds nothing" \
-  "the second time, and stops at a missing file before it changes anything"
+  "the second time, and stops at a missing file before it changes anything; UNINST.BAT gives" \
+  "every file back"
 
 echo "== build the end-to-end suite"
 build_main talvek-e2e

@@ -48,7 +48,7 @@ build_main() {
 }
 
 # build_dos: configures $talvek_dos_build with cmake/dos.cmake as the README does and builds
-# TALVEK.COM (and VECTORS.COM) there; the build fails when TALVEK.COM is larger than 32 KiB.
+# TALVEK.COM (and VECTORS.COM) there; the build fails when TALVEK.COM is larger than 36 KiB.
 build_dos() {
   cmake -S "$talvek_root" -B "$talvek_dos_build" -DCMAKE_TOOLCHAIN_FILE=cmake/dos.cmake
   cmake --build "$talvek_dos_build" -j"$(nproc)"

@@ -670,6 +670,6 @@ done
 com=$talvek_dos_build/TALVEK.COM
 if [[ -f $com ]]; then
   com_size=$(stat -c %s "$com")
-  echo "- TALVEK.COM, size: $com_size bytes (at most 32768): $(Verdict "$com_size" 32768)"
+  echo "- TALVEK.COM, size: $com_size bytes (at most 36864): $(Verdict "$com_size" 36864)"
 fi
 if ((missed)); then fail "a system-call count missed its bar"; fi

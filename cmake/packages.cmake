@@ -8,9 +8,10 @@
 set(talvek_sample_files examples/Talvek.CFG examples/AUTOEXEC.BAT examples/CONFIG.SYS
     examples/WERKZEUG.INI)
 # What the DOS package's EXAMPLE folder holds, each under its name in upper case (8.3).
-set(talvek_dos_example_files ${talvek_sample_files} examples/INSTALL.BAT)
+set(talvek_dos_example_files ${talvek_sample_files} examples/INSTALL.BAT examples/UNINST.BAT)
 # What the Windows zip's examples folder holds.
-set(talvek_windows_example_files ${talvek_sample_files} examples/INSTALL.CMD)
+set(talvek_windows_example_files ${talvek_sample_files} examples/INSTALL.CMD
+    examples/UNINST.CMD)
 
 # The day of the latest release, YYYY-MM-DD, from the trailer of the changelog's first entry.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog talvek_trailer

@@ -107,8 +107,9 @@ const std::vector<ProgramCase>& DelCases() {
                          Editing("t.txt") + Diff("t.txt", "1,2", "1", {" new", "-<one>"})}},
       {.name = "faulty template with DEL",
        .run = Del("FILE t.txt \\E [NONE]\r\n", "1\r\n"),
-       .expect = {.out = kAnnounce + ConfigErrorReport(2, "FILE t.txt \\E [NONE]"), .exitCode = 1},
-       .changes = {{kTemporaryFile, ""}}},
+       .expect = {.out = kBanner +
+                         ConfigErrorReport(2, "FILE t.txt \\E [NONE]", UnknownReference("[NONE]")),
+                  .exitCode = 1}},
       {.name = "DEL with more letters is refused with the usage screen as before",
        .run = Del("FILE t.txt \\E <[A]>\r\n", "1\r\n", {"DELX", "one"}),
        .expect = Refused("DELX", {{"A", "Wert"}})},

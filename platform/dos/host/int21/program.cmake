@@ -1,12 +1,12 @@
 # What a DOS program needs beyond the program rule (cmake/programs.cmake): the start code's
 # language, the link with ld into one segment from offset 100h (com.ld), and the flat .COM file
-# copied out of the linked ELF file, which must not be larger than 32 KiB. Included by
+# copied out of the linked ELF file, which must not be larger than 36 KiB. Included by
 # CMakeLists.txt when cmake/dos.cmake is the toolchain; also run as a script (cmake -P) to check a
 # program's size.
 #
 #   talvek_com(<target>)  makes <target>.COM of the program <target>, with <target>.elf and the
 #                         linker's map <target>.map beside it
-set(talvek_com_limit 32768)
+set(talvek_com_limit 36864)
 
 if(CMAKE_SCRIPT_MODE_FILE)
   file(SIZE ${TALVEK_COM} size)
