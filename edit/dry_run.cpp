@@ -196,8 +196,8 @@ void ReadVirtualLine(VirtualTarget& target, LineUse& use) {
 
 // What one reading of a target found.
 struct Scan {
-  long lines;  // of the target
-  long after;  // the place of the new lines: after this many lines
+  long lines;      // of the target
+  long after;      // the place of the new lines: after this many lines
   long place;      // where the block stands (PlaceOfAdded), or -1; looked for with lookForIt only
   bool unmatched;  // no line matches the pattern, which is not the end marker
   bool lineEndChanges;

@@ -57,8 +57,7 @@ inline constexpr char kConfigErrorEnd[] = ".";
 inline constexpr char kInColumn[] = " in Spalte ";
 inline constexpr char kNotAnEscape[] = " ist kein Escape";
 inline constexpr char kEndsTheFile[] = " beendet die Datei";
-inline constexpr char kHowBackslashesGo[] =
-    "; \\\\ f\x81r \\, Pfade in eine CONST";
+inline constexpr char kHowBackslashesGo[] = "; \\\\ f\x81r \\, Pfade in eine CONST";
 // A fault of a template: each followed by the reference, from its "[" on, a line break of the
 // template written as kLineBreakEscape.
 inline constexpr char kUnknownReference[] = "Keine CONST und keine VAR f\x81r den Verweis ";
