@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/posix/file_table.h"
@@ -33,4 +34,18 @@ void EndHostProcess(int status) {
   MakeEveryPendingCut();
   hostCalls.exit(status);
   std::abort();  // not reached: the host's exit does not return
+}
+
+void EndHostProcessBySignal(int signal) {
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  hostCalls.exit(128 + signal);  // not reached: the default action of the signal ends the process
+  std::abort();
 }

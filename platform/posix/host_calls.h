@@ -41,3 +41,6 @@ extern const HostCalls realHostCalls;
 // (file_table.h) are made, as the system's closing of the process's files makes them; should a
 // replaced exit return, the process aborts.
 [[noreturn]] void EndHostProcess(int status);
+// Ends the process by the default action of signal, one that ends it, as if it had not been
+// caught; also from that signal's own handler. No pending cut is made.
+[[noreturn]] void EndHostProcessBySignal(int signal);

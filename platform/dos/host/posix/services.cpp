@@ -55,6 +55,30 @@ ProgramSegmentPrefix programSegmentPrefix = {{0xCD, 0x20}, 0, {}, 0, {'\r'}};
 
 extern "C" void NoteBreak(int) { breakPending = -1; }
 
+// The host's requests that the program end (SIGTERM, SIGHUP): held while endsHeld is set, the
+// last one's number kept in endWaiting; otherwise they end it at once, as their default action.
+volatile std::sig_atomic_t endsHeld = 0;
+volatile std::sig_atomic_t endWaiting = 0;
+extern "C" void NoteEnd(int signal) {
+  if (endsHeld == 0) EndHostProcessBySignal(signal);
+  endWaiting = signal;
+}
+
+// Takes the requests that the program end, but those that the program was started to ignore.
+void TakeHostEnds() {
+  struct sigaction action {};
+  action.sa_handler = NoteEnd;
+  action.sa_flags = SA_RESTART;  // a held end lets the interrupted call go on
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
 // Runs the Ctrl-Break handler when a break has come in since the last look, as DOS does at the
 // start of a call and when a console call is interrupted.
 void CheckBreak() {
@@ -616,23 +640,12 @@ void SetBreakVector(BreakHandler handler) {
 }
 
 void HoldHostEnds(bool held) {
-  sigset_t ends;
-  sigemptyset(&ends);
-  sigaddset(&ends, SIGTERM);
-  sigaddset(&ends, SIGHUP);
-  if (held) {
-    sigprocmask(SIG_BLOCK, &ends, nullptr);
-    return;
-  }
-  // One that came ends the process with its default action once it is let through, as the
-  // system's end: the pending cuts are made first.
-  sigset_t waiting;
-  sigemptyset(&waiting);
-  if (sigpending(&waiting) == 0 &&
-      (sigismember(&waiting, SIGTERM) == 1 || sigismember(&waiting, SIGHUP) == 1)) {
-    MakeEveryPendingCut();
-  }
-  sigprocmask(SIG_UNBLOCK, &ends, nullptr);
+  endsHeld = held ? 1 : 0;
+  if (held || endWaiting == 0) return;
+  // One that came ends the process with its default action now, as the system's end: the
+  // pending cuts are made first.
+  MakeEveryPendingCut();
+  EndHostProcessBySignal(endWaiting);
 }
 
 CriticalErrorHandler GetCriticalErrorVector() { return criticalErrorVector; }
@@ -644,6 +657,7 @@ const ProgramSegmentPrefix& GetProgramSegmentPrefix() { return programSegmentPre
 void LoadProgram(int argc, char** argv) {
   // DOS knows no signal for a pipe without reader: the write fails instead (write fault).
   IgnoreBrokenPipeSignal();
+  TakeHostEnds();
   // Nor for a file that reaches the host's size limit: the disk is full there.
   IgnoreFileSizeSignal();
   ReserveMissingStandardHandles();

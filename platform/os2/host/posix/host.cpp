@@ -459,27 +459,13 @@ ULONG ExceptionNumber(int signal, const siginfo_t* info, std::uintptr_t stackPoi
   }
 }
 
-// Ends the process by the signal's default action, also from the signal's own handler.
-[[noreturn]] void EndBySignal(int signal) {
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  _exit(128 + signal);  // not reached: the default action of these signals ends the process
-}
-
 void DispatchException(int signal, siginfo_t* info, void* context) {
   Interrupted interrupted = InterruptedState(info, context);
   ExceptionReportRecord report{};
   report.exceptionNumber = ExceptionNumber(signal, info, interrupted.stackPointer);
   report.exceptionAddress = interrupted.instruction;
   // No handler took it: the host's default action ends the process.
-  if (!HandOnException(report)) EndBySignal(signal);
+  if (!HandOnException(report)) EndHostProcessBySignal(signal);
 }
 
 }  // namespace
@@ -522,7 +508,7 @@ void DispatchBreak(int signal) {
     report.exceptionNumber = kXcptSignal;
     report.parameterCount = 1;
     report.exceptionInfo[0] = known.os2;
-    if (!HandOnException(report)) EndBySignal(signal);
+    if (!HandOnException(report)) EndHostProcessBySignal(signal);
     heldSignal[known.os2] = signal;
   }
 }
@@ -548,7 +534,7 @@ void EndByBreak(ULONG signalNumber) {
   int signal = signalNumber <= kXcptSignalBreak ? heldSignal[signalNumber] : 0;
   // The system closes the process's files: the pending cuts are made.
   MakeEveryPendingCut();
-  EndBySignal(signal != 0 ? signal : SIGINT);
+  EndHostProcessBySignal(signal != 0 ? signal : SIGINT);
 }
 
 namespace {
