@@ -2,6 +2,7 @@
 // checks of the case as a table entry, and the program's texts that the cases expect.
 #include "tests/e2e/cases.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -121,6 +122,23 @@ std::string Announce(const std::vector<std::string>& targets) {
 std::string NotOpened(const std::string& target) { return Line(message::kNotOpened + target); }
 
 std::string NotCopied(const std::string& target) { return Line(message::kNotCopied + target); }
+
+std::string Untrusted(const std::string& name) { return Line(message::kUntrusted + name); }
+
+std::string CopyRecord(const std::string& target) {
+  std::string record = "Talvek.TMP auf\r\n" + target + "\r\n" + std::to_string(target.size()) + " ";
+  std::uint16_t crc = 0xFFFF;
+  for (unsigned char byte : record) {
+    crc ^= static_cast<std::uint16_t>(byte << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                                : static_cast<std::uint16_t>(crc << 1);
+    }
+  }
+  char check[5];
+  std::snprintf(check, sizeof check, "%04X", crc);
+  return record + check + "\r\n\x1A";
+}
 std::string NewTextKept(const std::string& target) { return Line(message::kNewTextKept + target); }
 std::string FinishingCopy(const std::string& target) {
   return Line(message::kFinishingCopy + target);

@@ -14,7 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "edit/edit_pass.h"  // kTemporaryFile
+#include "edit/copy_record.h"  // kCopyRecordFile
+#include "edit/edit_pass.h"    // kTemporaryFile
 #include "platform/messages.h"
 #include "tests/e2e/harness.h"
 
@@ -34,6 +35,12 @@ std::string NotCopied(const std::string& target);
 std::string NewTextKept(const std::string& target);
 // The line of a run that finishes the copy-back onto target that an earlier run left unfinished.
 std::string FinishingCopy(const std::string& target);
+// The line that refuses the record or the temporary file of that name, which the run cannot trust.
+std::string Untrusted(const std::string& name);
+// The record of a pending copy-back onto target, as a run leaves it when it ends in the middle of
+// the copy-back: a mark, the name, its length and a CRC-16 (polynomial 1021h, from FFFFh) of what
+// comes before it.
+std::string CopyRecord(const std::string& target);
 // The prompt for the value of a variable of that description.
 std::string Prompt(const std::string& description);
 // The configuration-error report on the line of that number, which read as asRead.

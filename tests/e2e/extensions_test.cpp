@@ -74,24 +74,6 @@ const std::string kLineEndsNote = Line(std::string(message::kNote) + message::kN
 const std::string kBothNote = Line(std::string(message::kNote) + message::kNoteLineEnds +
                                    message::kNoteAnd + message::kNoteEndOfText);
 
-// The record of a pending copy-back onto target, as a run leaves it when it ends in the middle of
-// the copy-back: a mark, the name, its length and a CRC-16 (polynomial 1021h, from FFFFh) of what
-// comes before it.
-std::string CopyRecord(const std::string& target) {
-  std::string record = "Talvek.TMP auf\r\n" + target + "\r\n" + std::to_string(target.size()) + " ";
-  std::uint16_t crc = 0xFFFF;
-  for (unsigned char byte : record) {
-    crc ^= static_cast<std::uint16_t>(byte << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 0x8000) != 0 ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
-                                : static_cast<std::uint16_t>(crc << 1);
-    }
-  }
-  char check[5];
-  std::snprintf(check, sizeof check, "%04X", crc);
-  return record + check + "\r\n\x1A";
-}
-constexpr char kCopyRecordFile[] = "Talvek.$$$";
 
 // Two edits of t.txt, the second after the line that the first adds, and one of u.txt; the lines
 // that the edits add are the values of A and B.

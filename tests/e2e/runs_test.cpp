@@ -30,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kCopyRecordFile[] = "Talvek.$$$";
 
 // ---- Killed runs.
 
