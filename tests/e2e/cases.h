@@ -109,6 +109,12 @@ struct Difference {
 // Reasons that cases of several tables share.
 inline constexpr char kWineHasNoFullDisk[] =
     "Wine reports the host's file-size limit as a general failure (31), not as a full disk";
+inline constexpr char kWineShowsLinksAsFiles[] =
+    "Wine shows a symbolic link of the host as the file it leads to: the link that Windows "
+    "refuses cannot be made here";
+inline constexpr char kDosBoxShowsLinksAsFiles[] =
+    "DOSBox shows a link of the host as the file it leads to: DOS has no links to refuse or to "
+    "see through";
 inline constexpr char kDosBoxCreateRefusedIsNotFound[] =
     "DOSBox reports a create that the host refuses as file not found (2), where DOS refuses it "
     "with access denied (5)";

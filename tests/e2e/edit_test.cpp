@@ -17,12 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kAnnounce = Announce({"t.txt"});
-const std::string kWineShowsLinksAsFiles =
-    "Wine shows a symbolic link of the host as the file it leads to: the link that Windows "
-    "refuses cannot be made here";
-const std::string kDosBoxShowsLinksAsFiles =
-    "DOSBox shows a link of the host as the file it leads to: DOS has no links to refuse or to "
-    "see through";
 
 // A configuration of one file edit of t.txt.
 std::string EditOfT(const std::string& pattern, const std::string& lineTemplate) {

@@ -70,11 +70,11 @@ constexpr char kWineReadsNoOwners[] =
 
 // A temporary file that setup makes in the scratch directory and that is not the program's to
 // write: it is refused as one the run cannot trust, at once and before anything is written, and
-// what stands there stays as it was. changes names what setup made that the run leaves; dosBox is
-// how DOSBox, which shows DOS the host's files, differs.
+// what stands there stays as it was. changes names what setup made that the run leaves;
+// differences say where DOSBox, which shows DOS the host's files, differs.
 ProgramCase TemporaryFileRefused(const char* name,
                                  std::function<void(const std::string& directory)> setup,
-                                 Difference dosBox,
+                                 std::vector<Difference> differences,
                                  std::map<std::string, ScratchFile> files = kOneEdit,
                                  FileChanges changes = {},
                                  std::function<void(const std::string&)> inspect = nullptr) {
@@ -82,7 +82,7 @@ ProgramCase TemporaryFileRefused(const char* name,
           .run = {.arguments = {"ADD"}, .files = files, .setup = setup, .inspect = inspect},
           .expect = {.out = kBanner + Untrusted(kTemporaryFile), .exitCode = 255},
           .changes = changes,
-          .differences = {dosBox}};
+          .differences = differences};
 }
 
 // The user that the planted files of the cases below belong to.
@@ -123,9 +123,7 @@ const Difference kNoOwnersOnWine = {.where = Host::Wine, .why = kWineReadsNoOwne
 const Difference kNoOwnersInDosBox = {
     .where = Host::DosBox, .why = kDosBoxHasNoOwners, .skip = true};
 const Difference kNoLinksInDosBox = {
-    .where = Host::DosBox,
-    .why = "DOS has no links: DOSBox shows DOS the file that a link of the host leads to",
-    .skip = true};
+    .where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true};
 
 // A name in the scratch directory that setup makes a symbolic link of whole.rec, and one that
 // it makes a second name of it.
@@ -303,10 +301,10 @@ const std::vector<ProgramCase>& Cases() {
           [](const std::string& directory) {
             fs::create_hard_link(directory + "/other.txt", directory + "/" + kTemporaryFile);
           },
-          {.where = Host::DosBox,
-           .why = "DOS has no hard links: in DOSBox's drive a second name of a file of the host is "
-                  "a file of its own to DOS",
-           .skip = true},
+          {{.where = Host::DosBox,
+            .why = "DOS has no hard links: in DOSBox's drive a second name of a file of the host "
+                   "is a file of its own to DOS",
+            .skip = true}},
           {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"}, {"t.txt", "A\r\n"}, {"other.txt", "OTHER"}},
           {{kTemporaryFile, "OTHER"}},
           [](const std::string& directory) {
@@ -316,7 +314,7 @@ const std::vector<ProgramCase>& Cases() {
                            [](const std::string& directory) {
                              ASSERT_EQ(mkfifo((directory + "/" + kTemporaryFile).c_str(), 0600), 0);
                            },
-                           {.where = Host::DosBox, .why = kDosBoxWaitsOnFifos, .skip = true}),
+                           {{.where = Host::DosBox, .why = kDosBoxWaitsOnFifos, .skip = true}}),
       TemporaryFileRefused("temporary file that is a device",
                            [](const std::string& directory) {
                              std::string path = directory + "/" + kTemporaryFile;
@@ -324,13 +322,10 @@ const std::vector<ProgramCase>& Cases() {
                                GTEST_SKIP() << "making a device needs the right to (root)";
                              }
                            },
-                           {.where = Host::DosBox,
-                            .why = "DOSBox shows DOS a device node of the host as a file",
-                            .skip = true}),
-      TemporaryFileRefused("temporary file that is a directory", nullptr,
-                           {.where = Host::DosBox,
-                            .why = kDosBoxCreateRefusedIsNotFound,
-                            .outcome = DosRunTimeError(Announce({"t.txt"}), 2)},
+                           {{.where = Host::DosBox,
+                             .why = "DOSBox shows DOS a device node of the host as a file",
+                             .skip = true}}),
+      TemporaryFileRefused("temporary file that is a directory", nullptr, {},
                            {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
                             {"t.txt", "A\r\n"},
                             {std::string(kTemporaryFile) + "/inside.txt", "IN\r\n"}}),
@@ -416,7 +411,9 @@ const std::vector<ProgramCase>& Cases() {
                       {std::string(kCopyRecordFile) + "/inside.txt", "IN\r\n"}},
                      nullptr),
       PlantedRefused("record that is a symbolic link", kCopyRecordFile, WithLinkedRecord(),
-                     LinkOfWholeRecord(kCopyRecordFile, false), {kNoLinksInDosBox}),
+                     LinkOfWholeRecord(kCopyRecordFile, false),
+                     {{.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true},
+                      kNoLinksInDosBox}),
       PlantedRefused("record that is a second name of a file", kCopyRecordFile, WithLinkedRecord(),
                      LinkOfWholeRecord(kCopyRecordFile, true), {kNoLinksInDosBox}, {"ADD"},
                      {{kCopyRecordFile, CopyRecord("t.txt")}}),
