@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "edit/edit_pass.h"
 #include "platform/block_file.h"
 #include "platform/io_failure.h"
+#include "platform/messages.h"
 #include "platform/text_memory.h"
 
 namespace {
@@ -15,7 +17,9 @@ constexpr char kMark[] = "Talvek.TMP auf\r\n";
 constexpr std::size_t kMarkLength = sizeof kMark - 1;
 constexpr char kEndOfText = 0x1A;
 constexpr IoCode kFailureNotFound = 2;
+constexpr IoCode kFailureAccessDenied = 5;
 constexpr IoCode kFailureDiskFull = 101;
+constexpr int kExitUntrusted = 255;
 // The mark, a name of 255 characters, and the rest: less than this.
 constexpr std::size_t kRecordRoom = 320;
 
@@ -64,7 +68,25 @@ std::size_t BuildRecord(const char* target, char (&record)[kRecordRoom]) {
   return length;
 }
 
+// True when target reaches the temporary file or the record, by whatever name or link: finishing
+// such a record would copy the temporary file over itself or over the record.
+bool NamesOwnFile(const char* target) {
+  TextStream named;
+  OpenText(named, target);
+  if (TakeIoFailure() != 0) return false;
+  bool own = ReachesSameFile(named, kTemporaryFile, LinkRule::Refuse) ||
+             ReachesSameFile(named, kCopyRecordFile, LinkRule::Refuse);
+  CloseText(named);
+  TakeIoFailure();
+  return own;
+}
+
 }  // namespace
+
+void RefuseUntrusted(const char* name) {
+  WriteMessageLine(message::kUntrusted, name);
+  EndProgram(kExitUntrusted);
+}
 
 void WriteCopyRecord(const char* target) {
   char record[kRecordRoom];
@@ -78,10 +100,17 @@ void WriteCopyRecord(const char* target) {
   CheckIo();
   std::uint32_t written = 0;
   WriteBlock(file, record, static_cast<std::uint32_t>(length), written);
-  CheckIo();
-  if (written != length) ioFailure = kFailureDiskFull;
-  CheckIo();
+  IoCode code = TakeIoFailure();
+  if (code == 0 && written != length) code = kFailureDiskFull;
   CloseBlockFile(file);
+  IoCode closed = TakeIoFailure();
+  if (code == 0) code = closed;
+  if (code == 0) return;
+  // What was written of it is no record: it goes before the failure is reported, so that none is
+  // left. Nothing has changed the target yet.
+  RemoveFile(kCopyRecordFile);
+  TakeIoFailure();
+  ioFailure = code;
   CheckIo();
 }
 
@@ -90,6 +119,11 @@ bool ReadCopyRecord(char (&target)[kTextSize]) {
   OpenBlockFile(file, kCopyRecordFile, 1, LinkRule::Refuse);
   IoCode code = TakeIoFailure();
   if (code == kFailureNotFound) return false;
+  // Read-only, a link, a FIFO, a folder, a device, another user's, or one that others may write:
+  // no record of the running user's runs.
+  if (code == kFailureAccessDenied || (code == 0 && !IsOwnFile(file))) {
+    RefuseUntrusted(kCopyRecordFile);
+  }
   ioFailure = code;
   CheckIo();
   char found[kRecordRoom];
@@ -112,8 +146,12 @@ bool ReadCopyRecord(char (&target)[kTextSize]) {
   if (std::strlen(target) != nameLength) return false;
   std::size_t expectedLength = BuildRecord(target, expected);
   bool whole = expectedLength == length && SameBytes(expected, found, length);
-  if (!whole) target[0] = '\0';
-  return whole;
+  if (!whole) {
+    target[0] = '\0';
+    return false;
+  }
+  if (NamesOwnFile(target)) RefuseUntrusted(kCopyRecordFile);
+  return true;
 }
 
 void RemoveCopyRecord() {

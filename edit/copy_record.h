@@ -11,12 +11,17 @@ constexpr char kCopyRecordFile[] = "Talvek.$$$";
 // Writes the record that names target, whole, before it returns: the file holds a mark, the name,
 // its length, a check of both and an end mark, so that a record cut short anywhere (a run ended
 // while writing it) is never taken for one. A failure ends the program with a run-time error (a
-// record that the disk has no room for, with 101).
+// record that the disk has no room for, with 101), after removing what was written of it.
 void WriteCopyRecord(const char* target);
 // True when the current directory holds a whole record; target then receives the name it holds.
-// No record, or one that is not whole, gives false. A record that cannot be read ends the program
-// with a run-time error.
+// No record, or one that is not whole, gives false. A record that the run cannot trust (one that
+// cannot be opened for writing, is not the running user's own file, or names the temporary file
+// or itself) ends the program with RefuseUntrusted; one that cannot be read, with a run-time
+// error.
 bool ReadCopyRecord(char (&target)[kTextSize]);
+// Ends the program with exit code 255, having changed nothing, after the line that names the
+// run's own file (the record or the temporary file) that it cannot trust and says what to do.
+[[noreturn]] void RefuseUntrusted(const char* name);
 // Removes the record; a failure ends the program with a run-time error.
 void RemoveCopyRecord();
 // True when this run has removed the record and written none since: while the run holds the lock

@@ -28,6 +28,7 @@ constexpr int kExitTargetNotOpened = 1;
 constexpr int kExitCopyFailed = 255;
 constexpr int kExitStillLocked = 255;
 constexpr int kExitBackupFailed = 1;
+constexpr IoCode kFailureAccessDenied = 5;
 // The longest a run waits for the lock of a file that another run holds.
 constexpr std::uint32_t kLongestWaitMilliseconds = 60000;
 
@@ -65,11 +66,17 @@ void WaitForLock(FileLock& lock, const char* fileName) {
   EndProgram(kExitStillLocked);
 }
 
-// Opens the lock of the temporary file when the file is there and can be opened as the run's own;
-// true when it did.
-bool OpenTemporaryLock() {
-  OpenLock(temporaryLock, kTemporaryFile, LinkRule::Refuse);
-  return TakeIoFailure() == 0;
+// Opens lock on the temporary file when the file is there and can be opened as the run's own;
+// true when it did. One that is there but that the run cannot trust as its own (a link, a FIFO, a
+// folder, a device, a file of two links, another user's or one that others may write) ends the
+// run before anything is written.
+bool OpenTemporaryLock(FileLock& lock = temporaryLock) {
+  OpenLock(lock, kTemporaryFile, LinkRule::Refuse);
+  IoCode code = TakeIoFailure();
+  if (code == kFailureAccessDenied || (code == 0 && !IsOwnFile(lock))) {
+    RefuseUntrusted(kTemporaryFile);
+  }
+  return code == 0;
 }
 
 // True when the target is the temporary file. Once the run holds its lock, the lock's handle is on
@@ -87,14 +94,13 @@ bool IsCopyRecord(const TextStream& target) {
   return ReachesSameFile(target, kCopyRecordFile, LinkRule::Refuse);
 }
 
-// True when the temporary file is there and can be opened as the run's own.
+// True when the temporary file is there and can be opened as the run's own; one that the run
+// cannot trust ends it as OpenTemporaryLock does.
 bool TemporaryFileThere() {
-  TextStream temporary;
-  OpenText(temporary, kTemporaryFile, LinkRule::Refuse);
-  if (TakeIoFailure() != 0) return false;
-  CloseText(temporary);
-  TakeIoFailure();
-  return true;
+  FileLock lock;
+  bool there = OpenTemporaryLock(lock);
+  ReleaseLock(lock);
+  return there;
 }
 
 // Finishes the copy-back that the record names, when a run ended before it was done, and removes
@@ -139,8 +145,9 @@ void FinishInterruptedCopy() {
 // unfinished, or refuses it as a real run would. Out of line for the same reason.
 [[gnu::noinline]] void NameUnfinishedCopy() {
   char target[kTextSize];
+  bool there = TemporaryFileThere();
   if (!ReadCopyRecord(target)) return;
-  if (!TemporaryFileThere()) CopyFailed(target, kCopySourceNotOpened);
+  if (!there) CopyFailed(target, kCopySourceNotOpened);
   NamePendingCopy(target);
 }
 
@@ -260,6 +267,7 @@ void EditFile(const FileEntry& entry) {
     bool created = false;
     OpenOrCreateLock(temporaryLock, kTemporaryFile, LinkRule::Refuse, created);
     CheckIo();
+    if (!created && !IsOwnFile(temporaryLock)) RefuseUntrusted(kTemporaryFile);
     WaitForLock(temporaryLock, kTemporaryFile);
     if (!created) FinishInterruptedCopy();
   }

@@ -95,6 +95,8 @@ void CloseBlockFile(BlockFile& file) {
   file.open = false;
 }
 
+bool IsOwnFile(const BlockFile& file) { return file.open && SystemIsOwnFile(file.handle); }
+
 void RemoveFile(const char* name) {
   if (ioFailure == 0) Record(SystemDelete(name));
 }

@@ -31,6 +31,8 @@ void ReadBlock(BlockFile& file, void* buffer, std::uint32_t count, std::uint32_t
 // Writes count records; done receives the number of whole records the system took.
 void WriteBlock(BlockFile& file, const void* buffer, std::uint32_t count, std::uint32_t& done);
 void CloseBlockFile(BlockFile& file);
+// True when the open file is one that only the running user can change (SystemIsOwnFile).
+bool IsOwnFile(const BlockFile& file);
 // Removes the named file (a link itself, not its file); a failure is recorded in ioFailure.
 void RemoveFile(const char* name);
 // The last-write date and time of the open file, 0 when the system cannot give it.

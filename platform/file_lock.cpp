@@ -1,6 +1,6 @@
 // Locks that keep other runs away from a file: OpenLock, OpenOrCreateLock, LockThrough, IsOnDisk,
-// IsLockedFile, TakeLock, ReleaseLock. Holds only system-independent code; the system is reached
-// through layer.h.
+// IsOwnFile, IsLockedFile, TakeLock, ReleaseLock. Holds only system-independent code; the system
+// is reached through layer.h.
 #include "platform/file_lock.h"
 
 #include "platform/io_failure.h"
@@ -35,6 +35,8 @@ FileLock LockThrough(const TextStream& stream) {
 }
 
 bool IsOnDisk(const FileLock& lock) { return lock.open && SystemIsDiskFile(lock.handle); }
+
+bool IsOwnFile(const FileLock& lock) { return lock.open && SystemIsOwnFile(lock.handle); }
 
 bool IsLockedFile(const FileLock& lock, const TextStream& stream) {
   return lock.open && stream.mode != StreamMode::Closed &&

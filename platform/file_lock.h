@@ -26,6 +26,8 @@ void OpenOrCreateLock(FileLock& lock, const char* name, LinkRule links, bool& cr
 FileLock LockThrough(const TextStream& stream);
 // True when the lock's handle is on a file on a disk, not a device, a pipe or a socket.
 bool IsOnDisk(const FileLock& lock);
+// True when the lock's handle is on a file that only the running user can change (SystemIsOwnFile).
+bool IsOwnFile(const FileLock& lock);
 // True when the open stream reads the file of the open lock, whatever names or links led to each.
 bool IsLockedFile(const FileLock& lock, const TextStream& stream);
 // Takes the lock, waiting up to waitMilliseconds while another run holds it: true when this run

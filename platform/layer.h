@@ -51,6 +51,10 @@ IoCode SystemDelete(const char* name);
 bool SystemSameFile(FileHandle first, FileHandle second);
 // True when the open handle is a file on a disk, not a device, a pipe or a socket.
 bool SystemIsDiskFile(FileHandle handle);
+// True when the open handle is a file on a disk that only the running user can change: of one
+// link, owned by that user, writable by no one else. A system whose files have no owners or links
+// answers from what it can tell (a file on a disk).
+bool SystemIsOwnFile(FileHandle handle);
 
 // What SystemLock found.
 enum class LockState : std::uint8_t { Held, Busy, Failed };

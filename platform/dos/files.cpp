@@ -1,6 +1,6 @@
 // The DOS layer's files over the handle calls, with the stored form of DOS's codes (a critical
 // error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemCreateNew, SystemRead,
-// SystemWrite, SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile,
+// SystemWrite, SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile, SystemIsOwnFile,
 // SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of
 // other runs: SystemOpenOrCreate, SystemLock.
 #include "platform/dos/dos_layer.h"
@@ -238,6 +238,11 @@ bool SystemIsDiskFile(FileHandle handle) {
   if (!DosHandle(handle, dosHandle)) return false;
   if (Stored(dos::GetDeviceInformation(dosHandle, information)) != 0) return false;
   return (information & dos::kDeviceIsCharacter) == 0;
+}
+
+// DOS tells only a file from a device; a host of owners and links tells more.
+bool SystemIsOwnFile(FileHandle handle) {
+  return SystemIsDiskFile(handle) && dos::IsOwnFile(static_cast<dos::Handle>(handle));
 }
 
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= kLastStandardHandle; }

@@ -2,7 +2,7 @@
 // write-through and disk files by handle type, the last-write stamp, and the locks that keep
 // other runs away, through the control program services. Supplies SystemOpen, SystemCreate,
 // SystemCreateNew, SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete,
-// SystemSameFile, SystemIsDiskFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
+// SystemSameFile, SystemIsDiskFile, SystemIsOwnFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
 // SystemSetStamp, SystemLock.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
@@ -101,6 +101,8 @@ bool SystemIsDiskFile(FileHandle handle) {
   if (os2::DosQueryHType(handle, &type, &attribute) != os2::kNoError) return false;
   return (type & 0xFF) == os2::kHandleTypeFile;
 }
+
+bool SystemIsOwnFile(FileHandle handle) { return SystemIsDiskFile(handle) && os2::OwnFile(handle); }
 
 bool SystemIsWriteThrough(FileHandle handle) {
   os2::ULONG type = 0;

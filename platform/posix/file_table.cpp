@@ -251,6 +251,13 @@ int MakeHostFilePrivate(int fd) {
   return 0;
 }
 
+bool IsOwnHostFile(int fd) {
+  struct stat status {};
+  if (hostCalls.fstat(fd, &status) != 0) return false;
+  return S_ISREG(status.st_mode) && status.st_nlink == 1 && status.st_uid == geteuid() &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 void MakeEveryPendingCut() {
   for (int fd = 0; fd < static_cast<int>(kHostFileCount) && pendingCuts != 0; ++fd) {
     if (hostFiles[fd].cutFrom != 0) MakeCut(fd);

@@ -131,5 +131,10 @@ int EmptyHostFile(int fd);
 // errno set.
 int MakeHostFilePrivate(int fd);
 
+// True when fd is a regular file of one link that the running user owns and no one else may write
+// (a read-only one included: only its owner can make it writable): its status is asked for now, as
+// its links may have changed since its open.
+bool IsOwnHostFile(int fd);
+
 // Makes every pending cut, as the end of the process does; a failure leaves that file as it is.
 void MakeEveryPendingCut();

@@ -127,6 +127,7 @@ std::string LfLineEnds(const std::string& target) {
   return Line(message::kLfLineEnds + target + message::kLfLineEndsConvert + target);
 }
 
+std::string Untrusted(const std::string& name) { return Line(message::kUntrusted + name); }
 std::string NewTextKept(const std::string& target) { return Line(message::kNewTextKept + target); }
 std::string FinishingCopy(const std::string& target) {
   return Line(message::kFinishingCopy + target);

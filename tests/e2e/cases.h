@@ -39,6 +39,12 @@ std::string LfLineEnds(const std::string& target);
 std::string NewTextKept(const std::string& target);
 // The line of a run that finishes the copy-back onto target that an earlier run left unfinished.
 std::string FinishingCopy(const std::string& target);
+// The line that refuses the record or the temporary file of that name, which the run cannot trust.
+std::string Untrusted(const std::string& name);
+// The record of a pending copy-back onto target, as a run leaves it when it ends in the middle of
+// the copy-back: a mark, the name, its length and a CRC-16 (polynomial 1021h, from FFFFh) of what
+// comes before it.
+std::string CopyRecord(const std::string& target);
 // The prompt for the value of a variable of that description.
 std::string Prompt(const std::string& description);
 // The configuration-error report on the line of that number, which read as asRead, with the line
@@ -82,11 +88,6 @@ Outcome Os2RunTimeError(const std::string& outBefore, int number,
 
 // ---- The files a run leaves.
 
-// The record of a pending copy-back onto target, as a run leaves it when it ends in the middle of
-// the copy-back: a mark, the name, its length and a CRC-16 (polynomial 1021h, from FFFFh) of what
-// comes before it.
-std::string CopyRecord(const std::string& target);
-
 // What one file holds after the run: its bytes, or kAbsent when it is not there (the run removed
 // it, or must not create it).
 using FileAfter = std::optional<std::string>;
@@ -121,6 +122,12 @@ struct Difference {
 // Reasons that cases of several tables share.
 inline constexpr char kWineHasNoFullDisk[] =
     "Wine reports the host's file-size limit as a general failure (31), not as a full disk";
+inline constexpr char kWineShowsLinksAsFiles[] =
+    "Wine shows a symbolic link of the host as the file it leads to: the link that Windows "
+    "refuses cannot be made here";
+inline constexpr char kDosBoxShowsLinksAsFiles[] =
+    "DOSBox shows a link of the host as the file it leads to: DOS has no links to refuse or to "
+    "see through";
 inline constexpr char kDosBoxCreateRefusedIsNotFound[] =
     "DOSBox reports a create that the host refuses as file not found (2), where DOS refuses it "
     "with access denied (5)";

@@ -17,12 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kAnnounce = Announce({"t.txt"});
-const std::string kWineShowsLinksAsFiles =
-    "Wine shows a symbolic link of the host as the file it leads to: the link that Windows "
-    "refuses cannot be made here";
-const std::string kDosBoxShowsLinksAsFiles =
-    "DOSBox shows a link of the host as the file it leads to: DOS has no links to refuse or to "
-    "see through";
 
 // A configuration of one file edit of t.txt.
 std::string EditOfT(const std::string& pattern, const std::string& lineTemplate) {
@@ -290,7 +284,9 @@ const std::vector<ProgramCase>& Cases() {
                    [](const std::string& directory) {
                      fs::create_hard_link(directory + "/Talvek.TMP", directory + "/t.txt");
                    }},
-       .expect = {.out = kAnnounce + NotCopied("t.txt"), .exitCode = 255},
+       // A temporary file of two links is none the run can trust: it is refused before the first
+       // target is announced.
+       .expect = {.out = kBanner + Untrusted(kTemporaryFile), .exitCode = 255},
        .changes = {{"t.txt", "OLD\r\n"}},
        .differences = {{.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
       // A later target is refused as well, once the run has made the temporary file and holds
@@ -347,9 +343,8 @@ const std::vector<ProgramCase>& Cases() {
                    [](const std::string& directory) {
                      EXPECT_TRUE(fs::is_symlink(directory + "/Talvek.TMP"));
                    }},
-       .expect = DosRunTimeError(kAnnounce, 5),
-       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kAnnounce, 5)},
-                       {.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true},
+       .expect = {.out = kBanner + Untrusted(kTemporaryFile), .exitCode = 255},
+       .differences = {{.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true},
                        {.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
       {.name = "dangling symbolic link as temporary file",
        .run = {.arguments = {"ADD"},
@@ -358,10 +353,9 @@ const std::vector<ProgramCase>& Cases() {
                    [](const std::string& directory) {
                      fs::create_symlink("missing.txt", directory + "/Talvek.TMP");
                    }},
-       .expect = DosRunTimeError(kAnnounce, 5),
+       .expect = {.out = kBanner + Untrusted(kTemporaryFile), .exitCode = 255},
        .changes = {{"missing.txt", kAbsent}},
-       .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(kAnnounce, 5)},
-                       {.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true},
+       .differences = {{.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true},
                        {.where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true}}},
 
       // The typical run: a variable from the command line in the line appended to a start-up file.

@@ -65,23 +65,87 @@ constexpr char kDosBoxWaitsOnFifos[] = "DOSBox opens a FIFO of the host as a fil
 constexpr char kDosBoxHasNoOwners[] =
     "DOS files have no owner: DOSBox makes them with the host's default mode";
 
+constexpr char kWineReadsNoOwners[] =
+    "the Windows program does not read a file's owner: its security descriptor";
+
 // A temporary file that setup makes in the scratch directory and that is not the program's to
-// write: it is refused as a symbolic link is, with run-time error 5, at once and before anything is
-// written, and what stands there stays as it was. changes names what setup made that the run
-// leaves; dosBox is how DOSBox, which shows DOS the host's files, differs.
+// write: it is refused as one the run cannot trust, at once and before anything is written, and
+// what stands there stays as it was. changes names what setup made that the run leaves;
+// differences say where DOSBox, which shows DOS the host's files, differs.
 ProgramCase TemporaryFileRefused(const char* name,
                                  std::function<void(const std::string& directory)> setup,
-                                 Difference dosBox,
+                                 std::vector<Difference> differences,
                                  std::map<std::string, ScratchFile> files = kOneEdit,
                                  FileChanges changes = {},
                                  std::function<void(const std::string&)> inspect = nullptr) {
   return {.name = name,
           .run = {.arguments = {"ADD"}, .files = files, .setup = setup, .inspect = inspect},
-          .expect = DosRunTimeError(Announce({"t.txt"}), 5),
+          .expect = {.out = kBanner + Untrusted(kTemporaryFile), .exitCode = 255},
           .changes = changes,
-          .differences = {{.where = Build::Os2, .outcome = Os2RunTimeError(Announce({"t.txt"}), 5)},
-                          dosBox}};
+          .differences = differences};
 }
+
+// The user that the planted files of the cases below belong to.
+constexpr uid_t kOtherUser = 65534;
+
+// Gives the file of that name in directory to another user; skips the case where the test cannot
+// (where it does not run as root).
+void GiveAway(const std::string& directory, const std::string& name) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  ASSERT_EQ(lchown((directory + "/" + name).c_str(), kOtherUser, kOtherUser), 0);
+}
+
+// One edit of t.txt, with a temporary file and the record of a pending copy-back onto t.txt.
+std::map<std::string, ScratchFile> WithPendingCopy(ScratchFile record = CopyRecord("t.txt"),
+                                                   mode_t temporaryMode = 0600) {
+  std::map<std::string, ScratchFile> files = kOneEdit;
+  files.emplace(kTemporaryFile, ScratchFile("PLANTED\r\n", temporaryMode));
+  files.emplace(kCopyRecordFile, record);
+  return files;
+}
+
+// A record, or its temporary file, that the run cannot trust: the run, and a dry run alike, ends
+// with 255 after the line that names the file refused, at once, having written nothing, and every
+// file stays as it was (changes names what setup made).
+ProgramCase PlantedRefused(const char* name, const char* refused,
+                           std::map<std::string, ScratchFile> files,
+                           std::function<void(const std::string& directory)> setup,
+                           std::vector<Difference> differences = {},
+                           std::vector<std::string> arguments = {"ADD"}, FileChanges changes = {}) {
+  return {.name = name,
+          .run = {.arguments = arguments, .files = files, .setup = setup},
+          .expect = {.out = kBanner + Untrusted(refused), .exitCode = 255},
+          .changes = changes,
+          .differences = differences};
+}
+
+const Difference kNoOwnersOnWine = {.where = Host::Wine, .why = kWineReadsNoOwners, .skip = true};
+const Difference kNoOwnersInDosBox = {
+    .where = Host::DosBox, .why = kDosBoxHasNoOwners, .skip = true};
+const Difference kNoLinksInDosBox = {
+    .where = Host::DosBox, .why = kDosBoxShowsLinksAsFiles, .skip = true};
+
+// A name in the scratch directory that setup makes a symbolic link of whole.rec, and one that
+// it makes a second name of it.
+std::function<void(const std::string&)> LinkOfWholeRecord(const char* name, bool hard) {
+  return [name, hard](const std::string& directory) {
+    std::string link = directory + "/" + name;
+    if (hard) {
+      fs::create_hard_link(directory + "/whole.rec", link);
+    } else {
+      fs::create_symlink("whole.rec", link);
+    }
+  };
+}
+std::map<std::string, ScratchFile> WithLinkedRecord() {
+  std::map<std::string, ScratchFile> files = kOneEdit;
+  files.emplace(kTemporaryFile, ScratchFile("PLANTED\r\n", 0600));
+  files.emplace("whole.rec", CopyRecord("t.txt"));
+  return files;
+}
+
+// A target of a long name, whose record is larger than its temporary file.
+const std::string kLongTarget = Digits(60) + ".txt";
 
 // A configuration whose one variable is prompted for first, with its target.
 const std::map<std::string, ScratchFile> kPromptFirst = {
@@ -237,10 +301,10 @@ const std::vector<ProgramCase>& Cases() {
           [](const std::string& directory) {
             fs::create_hard_link(directory + "/other.txt", directory + "/" + kTemporaryFile);
           },
-          {.where = Host::DosBox,
-           .why = "DOS has no hard links: in DOSBox's drive a second name of a file of the host is "
-                  "a file of its own to DOS",
-           .skip = true},
+          {{.where = Host::DosBox,
+            .why = "DOS has no hard links: in DOSBox's drive a second name of a file of the host "
+                   "is a file of its own to DOS",
+            .skip = true}},
           {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"}, {"t.txt", "A\r\n"}, {"other.txt", "OTHER"}},
           {{kTemporaryFile, "OTHER"}},
           [](const std::string& directory) {
@@ -250,7 +314,7 @@ const std::vector<ProgramCase>& Cases() {
                            [](const std::string& directory) {
                              ASSERT_EQ(mkfifo((directory + "/" + kTemporaryFile).c_str(), 0600), 0);
                            },
-                           {.where = Host::DosBox, .why = kDosBoxWaitsOnFifos, .skip = true}),
+                           {{.where = Host::DosBox, .why = kDosBoxWaitsOnFifos, .skip = true}}),
       TemporaryFileRefused("temporary file that is a device",
                            [](const std::string& directory) {
                              std::string path = directory + "/" + kTemporaryFile;
@@ -258,13 +322,10 @@ const std::vector<ProgramCase>& Cases() {
                                GTEST_SKIP() << "making a device needs the right to (root)";
                              }
                            },
-                           {.where = Host::DosBox,
-                            .why = "DOSBox shows DOS a device node of the host as a file",
-                            .skip = true}),
-      TemporaryFileRefused("temporary file that is a directory", nullptr,
-                           {.where = Host::DosBox,
-                            .why = kDosBoxCreateRefusedIsNotFound,
-                            .outcome = DosRunTimeError(Announce({"t.txt"}), 2)},
+                           {{.where = Host::DosBox,
+                             .why = "DOSBox shows DOS a device node of the host as a file",
+                             .skip = true}}),
+      TemporaryFileRefused("temporary file that is a directory", nullptr, {},
                            {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
                             {"t.txt", "A\r\n"},
                             {std::string(kTemporaryFile) + "/inside.txt", "IN\r\n"}}),
@@ -301,6 +362,74 @@ const std::vector<ProgramCase>& Cases() {
                                "hold",
                         .skip = true},
                        {.where = Host::DosBox, .why = kDosBoxHasNoOwners, .skip = true}}},
+      // A record is honoured only when it is the running user's own file of one link, which no one
+      // else may write, names neither the temporary file nor itself, and its temporary file is such
+      // a file too. A planted record or temporary file never makes the run write anything.
+      PlantedRefused("record of another user", kCopyRecordFile, WithPendingCopy(),
+                     [](const std::string& directory) { GiveAway(directory, kCopyRecordFile); },
+                     {kNoOwnersOnWine, kNoOwnersInDosBox}),
+      PlantedRefused("temporary file of another user with a record", kTemporaryFile,
+                     WithPendingCopy(CopyRecord("t.txt"), 0666),
+                     [](const std::string& directory) { GiveAway(directory, kTemporaryFile); },
+                     {kNoOwnersOnWine, kNoOwnersInDosBox}),
+      PlantedRefused("temporary file of another user", kTemporaryFile,
+                     {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
+                      {"t.txt", ScratchFile("SECRET\r\n", 0600)},
+                      {kTemporaryFile, "PLANTED\r\n"}},
+                     [](const std::string& directory) { GiveAway(directory, kTemporaryFile); },
+                     {kNoOwnersOnWine, kNoOwnersInDosBox}),
+      PlantedRefused("temporary file that others may write", kTemporaryFile,
+                     {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
+                      {"t.txt", "A\r\n"},
+                      {kTemporaryFile, ScratchFile("PLANTED\r\n", 0666)}},
+                     nullptr, {kNoOwnersOnWine, kNoOwnersInDosBox}),
+      PlantedRefused("record that others may write", kCopyRecordFile,
+                     WithPendingCopy(ScratchFile(CopyRecord("t.txt"), 0666)), nullptr,
+                     {kNoOwnersOnWine, kNoOwnersInDosBox}),
+      PlantedRefused("record naming the temporary file", kCopyRecordFile,
+                     WithPendingCopy(CopyRecord("Talvek.TMP")), nullptr),
+      PlantedRefused("record naming the temporary file by another name", kCopyRecordFile,
+                     WithPendingCopy(CopyRecord("./Talvek.TMP")), nullptr),
+      PlantedRefused("record naming itself", kCopyRecordFile,
+                     WithPendingCopy(CopyRecord("Talvek.$$$")), nullptr),
+      PlantedRefused("dry run of a record naming the temporary file", kCopyRecordFile,
+                     WithPendingCopy(CopyRecord("Talvek.TMP")), nullptr, {}, {"-n", "ADD"}),
+      PlantedRefused("dry run of a record of another user", kCopyRecordFile, WithPendingCopy(),
+                     [](const std::string& directory) { GiveAway(directory, kCopyRecordFile); },
+                     {kNoOwnersOnWine, kNoOwnersInDosBox}, {"-n", "ADD"}),
+      PlantedRefused("read-only record", kCopyRecordFile,
+                     WithPendingCopy(ScratchFile(CopyRecord("t.txt"), 0444)), nullptr),
+      PlantedRefused("record that is a FIFO", kCopyRecordFile, WithLinkedRecord(),
+                     [](const std::string& directory) {
+                       ASSERT_EQ(mkfifo((directory + "/" + kCopyRecordFile).c_str(), 0600), 0);
+                     },
+                     {{.where = Host::DosBox, .why = kDosBoxWaitsOnFifos, .skip = true}}),
+      PlantedRefused("record that is a folder", kCopyRecordFile,
+                     {{"Talvek.CFG", "FILE t.txt \\E NEW\r\n"},
+                      {"t.txt", "A\r\n"},
+                      {kTemporaryFile, ScratchFile("PLANTED\r\n", 0600)},
+                      {std::string(kCopyRecordFile) + "/inside.txt", "IN\r\n"}},
+                     nullptr),
+      PlantedRefused("record that is a symbolic link", kCopyRecordFile, WithLinkedRecord(),
+                     LinkOfWholeRecord(kCopyRecordFile, false),
+                     {{.where = Host::Wine, .why = kWineShowsLinksAsFiles, .skip = true},
+                      kNoLinksInDosBox}),
+      PlantedRefused("record that is a second name of a file", kCopyRecordFile, WithLinkedRecord(),
+                     LinkOfWholeRecord(kCopyRecordFile, true), {kNoLinksInDosBox}, {"ADD"},
+                     {{kCopyRecordFile, CopyRecord("t.txt")}}),
+      // A record that the disk has no room for is not left behind in part: the run ends with the
+      // full disk's run-time error, the target untouched and its new text in the temporary file.
+      {.name = "full disk while the record is written",
+       .run = {.arguments = {"ADD"},
+               .files = {{"Talvek.CFG", "FILE " + kLongTarget + " \\E NEW\r\n"},
+                         {kLongTarget, ""}},
+               .fileSizeLimit = 50},
+       .expect = DosRunTimeError(Announce({kLongTarget}), 101),
+       .changes = {{kTemporaryFile, "NEW\r\n"}},
+       .differences = {{.where = Build::Os2,
+                        .outcome = Os2RunTimeError(Announce({kLongTarget}), 101)},
+                       {.where = Host::Wine, .why = kWineHasNoFullDisk, .skip = true}}},
+
       // A target that is no file on a disk is refused as one that cannot be opened, at once, and
       // the temporary file is not made for it.
       {.name = "target that is a FIFO",

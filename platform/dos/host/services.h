@@ -100,6 +100,10 @@ TimeOfDay GetTime();
 void ReleaseTimeSlice();
 // INT 21h AX=4400h: the device information word of a handle.
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information);
+// Not a DOS call: whether the file of an open handle is one that only the running user can
+// change. DOS has no owners and no links: DOS itself answers true. A host that has them (POSIX)
+// answers whether it is a regular file of one link that the user owns and no one else may write.
+bool IsOwnFile(Handle handle);
 // INT 21h AX=5700h: the last-write time (CX) and date (DX) of an open file, packed FAT form.
 ErrorCode GetFileDateTime(Handle handle, std::uint16_t& time, std::uint16_t& date);
 // INT 21h AX=5701h: sets the last-write time and date of an open file.

@@ -104,6 +104,10 @@ APIRET Lock(HFILE file, ULONG offset, ULONG range, bool shared, ULONG timeout);
 APIRET Unlock(HFILE file, ULONG offset, ULONG range);
 // Whether two open handles reach the same file, by the host's file identity.
 bool SameFile(HFILE first, HFILE second);
+// Whether an open handle is a file on a disk of one link that only the running user can change.
+// Over POSIX by its owner, mode and links; over Win32 by its kind and links alone: the owner
+// stands in the file's security descriptor, which this host does not read.
+bool OwnFile(HFILE file);
 
 // Private memory of size bytes, whole pages, with the access bits (kPageRead, kPageWrite,
 // kPageExecute) when committed, reserved without access otherwise; null when the host has none.

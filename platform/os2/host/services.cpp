@@ -100,6 +100,8 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
 
 bool SameFile(HFILE first, HFILE second) { return host::SameFile(first, second); }
 
+bool OwnFile(HFILE file) { return host::Usable(file) && host::OwnFile(file); }
+
 // The host's read and write take care of an unusable handle themselves, and give actual in every
 // case.
 APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual) {

@@ -162,6 +162,9 @@ APIRET DosOpen(const char* fileName, HFILE* file, ULONG* action, ULONG fileSize,
                Links links = Links::Follow);
 // Not a system call: whether two open handles reach the same file, by the host's file identity.
 bool SameFile(HFILE first, HFILE second);
+// Not a system call: whether an open handle is a file on a disk that only the running user can
+// change (one link, the user's own, writable by no one else), as far as the host can tell.
+bool OwnFile(HFILE file);
 // Reads up to count bytes; actual receives what was read (0 at the end of the file).
 APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual);
 // Writes count bytes; actual receives what the file took: on a full disk, less, without an error.

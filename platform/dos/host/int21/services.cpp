@@ -302,6 +302,9 @@ ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
   return error;
 }
 
+// DOS has no owners and no links: a file is its user's.
+bool IsOwnFile(Handle) { return true; }
+
 ErrorCode GetFileDateTime(Handle handle, std::uint16_t& time, std::uint16_t& date) {
   Registers registers;
   registers.ax = 0x5700;

@@ -557,6 +557,12 @@ void ReleaseTimeSlice() {
   nanosleep(&slice, nullptr);
 }
 
+// A planted file is a threat on this host as on any other of owners and links: its own answer.
+bool IsOwnFile(Handle handle) {
+  int fd = HostDescriptor(handle);
+  return fd >= 0 && IsOwnHostFile(fd);
+}
+
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
   CheckBreak();
   int fd = HostDescriptor(handle);

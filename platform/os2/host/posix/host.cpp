@@ -379,6 +379,8 @@ bool SameFile(HFILE first, HFILE second) {
          oneDevice == otherDevice && oneInode == otherInode;
 }
 
+bool OwnFile(HFILE file) { return IsOwnHostFile(static_cast<int>(file)); }
+
 void* Allocate(ULONG size, ULONG access, bool commit) {
   int protection = PROT_NONE;  // reserved only, until committed
   if (commit) {

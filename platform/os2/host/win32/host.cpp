@@ -296,6 +296,16 @@ bool SameFile(HFILE first, HFILE second) {
          one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
 }
 
+bool OwnFile(HFILE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(HostHandle(file)) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(HostHandle(file), &information)) {
+    return false;
+  }
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         information.nNumberOfLinks == 1;
+}
+
 void* Allocate(ULONG size, ULONG access, bool commit) {
   DWORD protection = PAGE_NOACCESS;  // reserved only, until committed
   DWORD allocation = MEM_RESERVE;
