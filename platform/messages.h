@@ -84,8 +84,7 @@ inline constexpr char kNewTextKept[] =
 inline constexpr char kFinishingCopy[] = "Beende unterbrochenes kopieren von Talvek.TMP auf ";
 // Followed by the record (Talvek.$$$) or the temporary file, when it is not a file of one link
 // that the running user alone can change, or the record names the temporary file or itself.
-inline constexpr char kUntrusted[] =
-    "Nicht vertrauensw\x81rdig, erst ansehen, dann l\x94schen: ";
+inline constexpr char kUntrusted[] = "Nicht vertrauensw\x81rdig, erst ansehen, dann l\x94schen: ";
 // Another run holds the lock of the file: once when the run begins to wait for it, and when the
 // other run still holds it after the longest wait.
 inline constexpr char kWaitingForLock[] = "Warte auf Freigabe von ";

@@ -2,8 +2,8 @@
 // write-through and disk files by handle type, the last-write stamp, and the locks that keep
 // other runs away, through the control program services. Supplies SystemOpen, SystemCreate,
 // SystemCreateNew, SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete,
-// SystemSameFile, SystemIsDiskFile, SystemIsOwnFile, SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp,
-// SystemSetStamp, SystemLock.
+// SystemSameFile, SystemIsDiskFile, SystemIsOwnFile, SystemIsStandardHandle, SystemIsWriteThrough,
+// SystemGetStamp, SystemSetStamp, SystemLock.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
 
