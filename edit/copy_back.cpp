@@ -37,6 +37,9 @@ int CopyFile(const char* source, const char* destination) {
   // The stamp is set through the handle that wrote the destination: no later write changes it,
   // and the close keeps it.
   WriteFileStamp(to, ReadFileStamp(from));
+  // The whole target, its date and time too, is on the disk before its record can go.
+  if (written == read) CommitBlockFile(to);
+  CheckIo();
   CloseBlockFile(from);
   CheckIo();
   CloseBlockFile(to);

@@ -81,7 +81,11 @@ void WriteCopyRecord(const char* target) {
   CheckIo();
   if (written != length) ioFailure = kFailureDiskFull;
   CheckIo();
+  CommitBlockFile(file);
   CloseBlockFile(file);
+  CheckIo();
+  // The record's name, and that of a temporary file made in this run, beside it.
+  CommitFolder();
   CheckIo();
 }
 
@@ -118,6 +122,9 @@ bool ReadCopyRecord(char (&target)[kTextSize]) {
 
 void RemoveCopyRecord() {
   RemoveFile(kCopyRecordFile);
+  CheckIo();
+  // A removal lost to a power cut would bring back a record of a finished copy-back.
+  CommitFolder();
   CheckIo();
   removed = true;
 }

@@ -231,6 +231,8 @@ void EditFile(const FileEntry& entry) {
     ConfigError(entry.lineNumber, entry.configLine);
   }
   CopyLines(target, temporary, nullptr, false);
+  // The new text is on the disk before the record that points to it.
+  CommitText(temporary);
   CloseText(temporary);
   CheckIo();
 

@@ -94,6 +94,14 @@ void CloseBlockFile(BlockFile& file) {
   file.open = false;
 }
 
+void CommitBlockFile(BlockFile& file) {
+  if (Ready(file)) Record(SystemCommit(file.handle));
+}
+
+void CommitFolder() {
+  if (ioFailure == 0) Record(SystemCommitFolder());
+}
+
 void RemoveFile(const char* name) {
   if (ioFailure == 0) Record(SystemDelete(name));
 }

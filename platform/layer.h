@@ -47,6 +47,13 @@ IoCode SystemClose(FileHandle handle);
 // a directory is not removed (access denied).
 IoCode SystemDelete(const char* name);
 
+// Puts what was written to the open file, its size and its date and time on the disk before it
+// returns, so that a power cut after it finds them there; a device or a pipe has nothing to put.
+IoCode SystemCommit(FileHandle handle);
+// Puts the entries of the current folder (the names made or removed in it) on the disk, where the
+// system has such a call; a system that has none keeps them itself.
+IoCode SystemCommitFolder();
+
 // True when the two open handles reach the same file, whatever names or links led to it.
 bool SystemSameFile(FileHandle first, FileHandle second);
 // True when the open handle is a file on a disk, not a device, a pipe or a socket.

@@ -2,7 +2,7 @@
 // error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemCreateNew, SystemRead,
 // SystemWrite, SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile,
 // SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of
-// other runs: SystemOpenOrCreate, SystemLock.
+// other runs: SystemOpenOrCreate, SystemLock, and the commits: SystemCommit, SystemCommitFolder.
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
@@ -218,6 +218,19 @@ IoCode SystemClose(FileHandle handle) {
 }
 
 IoCode SystemDelete(const char* name) { return Stored(dos::DeleteFile(name)); }
+
+IoCode SystemCommit(FileHandle handle) {
+  dos::Handle dosHandle = 0;
+  if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
+  IoCode code = Stored(dos::CommitFile(dosHandle));
+  // A DOS that has no commit writes a file's buffers at its close, as it always did.
+  return code == dos::kInvalidFunction ? 0 : code;
+}
+
+IoCode SystemCommitFolder() {
+  dos::ResetDisk();
+  return 0;
+}
 
 bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;

@@ -127,6 +127,12 @@ int SetHostFileSize(int fd, off_t size);
 // asked for its size is cut late (nothing at all when it is empty); any other is cut now, by
 // SetHostFileSize. 0, or -1 with errno set.
 int EmptyHostFile(int fd);
+// Puts fd's bytes, size and times on the disk (fsync, not fdatasync: the date and time as well),
+// after the pending cuts it could see. 0, or -1 with errno set.
+int SyncHostFile(int fd);
+// Puts the entries of the folder path (names made or removed in it) on the disk. 0, or -1 with
+// errno set.
+int SyncHostFolder(const char* path);
 // Makes fd readable and writable by its owner alone, unless it is known to be. 0, or -1 with
 // errno set.
 int MakeHostFilePrivate(int fd);

@@ -293,6 +293,19 @@ ErrorCode CloseFile(Handle handle) {
   return CallDos(registers);
 }
 
+ErrorCode CommitFile(Handle handle) {
+  Registers registers;
+  registers.ax = 0x6800;
+  registers.bx = handle;
+  return CallDos(registers);
+}
+
+void ResetDisk() {
+  Registers registers;
+  registers.ax = 0x0D00;
+  CallDos(registers);
+}
+
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
   Registers registers;
   registers.ax = 0x4400;

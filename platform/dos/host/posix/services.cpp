@@ -442,6 +442,27 @@ ErrorCode CloseFile(Handle handle) {
   return verdict == kRetry ? kNoError : static_cast<ErrorCode>(verdict);
 }
 
+ErrorCode CommitFile(Handle handle) {
+  CheckBreak();
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return kInvalidHandle;
+  // A console, a pipe or a device has nothing to put on a disk.
+  if (!IsDiskHostFile(fd)) return kNoError;
+  while (SyncHostFile(fd) != 0) {
+    int verdict = JudgeHostError(errno, nullptr, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+  return kNoError;
+}
+
+// DOS's buffers hold the folder entries of every drive; the program makes and removes names in the
+// current folder alone, so the stand-in puts that folder's on the disk. A failure cannot be told to
+// the program: DOS's disk reset has none.
+void ResetDisk() {
+  CheckBreak();
+  while (SyncHostFolder(".") != 0 && errno == EINTR) CheckBreak();
+}
+
 ErrorCode DeleteFile(const char* name) {
   CheckBreak();
   if (std::strlen(name) > kNameLimit) return kPathNotFound;
