@@ -43,6 +43,11 @@ int CopyFile(const char* source, const char* destination) {
   CloseBlockFile(from);
   CheckIo();
   CloseBlockFile(to);
+  // A target that the system lost bytes of at its close was filled only in part.
+  if (ioFailure == kIoDiskFull) {
+    TakeIoFailure();
+    return kCopyDiskFull;
+  }
   CheckIo();
   return written == read ? kCopyDone : kCopyDiskFull;
 }

@@ -32,12 +32,15 @@ IoCode Stored(dos::ErrorCode error) {
 // compared), and kept in place of the name once known (when it fits): the file that an open
 // handle reaches does not change. The program keeps few files open at once; a file opened while
 // every place is taken has no name here and is the same as no other.
-constexpr int kNamedFiles = 4;
+constexpr int kNamedFiles = 6;
 constexpr std::size_t kLongestName = 79;  // the longest name that DOS opens
 struct NamedFile {
   bool used;
   bool canonical;  // name holds the canonical name
   dos::Handle handle;
+  // The size that the file must have after its close: what was written up to its commit
+  // (SystemCommit); 0 for a file that was not committed.
+  std::uint32_t committedSize;
   char name[kLongestName + 1];
 };
 NamedFile namedFiles[kNamedFiles];
@@ -56,6 +59,7 @@ void RememberName(dos::Handle handle, const char* name) {
     std::strcpy(file.name, name);
     file.used = true;
     file.canonical = false;
+    file.committedSize = 0;
     file.handle = handle;
     return;
   }
@@ -154,6 +158,18 @@ IoCode Opened(IoCode code, dos::Handle opened, const char* name, FileHandle& han
   return 0;
 }
 
+// True when the file of that name, opened anew, is shorter than size.
+bool ShortAfterClose(const char* name, std::uint32_t size) {
+  dos::Handle handle = 0;
+  if (Stored(dos::OpenFile(name, dos::kAccessRead | dos::kShareCompatibility, handle)) != 0) {
+    return true;
+  }
+  std::uint32_t end = 0;
+  IoCode code = Stored(dos::SeekFile(handle, dos::kSeekEnd, 0, end));
+  Stored(dos::CloseFile(handle));
+  return code != 0 || end < size;
+}
+
 }  // namespace
 
 IoCode SystemOpen(const char* name, OpenAccess access, LinkRule links, FileHandle& handle) {
@@ -212,9 +228,15 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
 IoCode SystemClose(FileHandle handle) {
   dos::Handle dosHandle = 0;
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
+  NamedFile* named = NamedFileOf(dosHandle);
+  std::uint32_t committedSize = named != nullptr ? named->committedSize : 0;
   ForgetName(dosHandle);
   GiveLockBack(dosHandle);
-  return Stored(dos::CloseFile(dosHandle));
+  IoCode code = Stored(dos::CloseFile(dosHandle));
+  if (code != 0 || committedSize == 0) return code;
+  // DOS may report every byte as written and lose some at the close, when the disk is full: the
+  // file is opened again and its size told by a seek to its end. The name stays where it was.
+  return ShortAfterClose(named->name, committedSize) ? kIoDiskFull : 0;
 }
 
 IoCode SystemDelete(const char* name) { return Stored(dos::DeleteFile(name)); }
@@ -224,7 +246,16 @@ IoCode SystemCommit(FileHandle handle) {
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
   IoCode code = Stored(dos::CommitFile(dosHandle));
   // A DOS that has no commit writes a file's buffers at its close, as it always did.
-  return code == dos::kInvalidFunction ? 0 : code;
+  if (code != 0 && code != dos::kInvalidFunction) return code;
+  // The program writes its files from their start: the position is what was written.
+  NamedFile* named = NamedFileOf(dosHandle);
+  std::uint32_t position = 0;
+  if (named != nullptr) {
+    code = Stored(dos::SeekFile(dosHandle, dos::kSeekCurrent, 0, position));
+    if (code != 0) return code;
+    named->committedSize = position;
+  }
+  return 0;
 }
 
 IoCode SystemCommitFolder() {
