@@ -38,8 +38,9 @@ struct NamedFile {
   bool used;
   bool canonical;  // name holds the canonical name
   dos::Handle handle;
-  // The size that the file must have after its close: what was written up to its commit
-  // (SystemCommit); 0 for a file that was not committed.
+  // The size that the file must have after its close: what DOS took of the writes through the
+  // handle up to its commit (SystemCommit), as the program writes its files from their start; 0
+  // for a file that was not committed.
   std::uint32_t committedSize;
   char name[kLongestName + 1];
 };
@@ -82,6 +83,14 @@ void ForgetName(dos::Handle handle) {
   if (NamedFile* file = NamedFileOf(handle)) file->used = false;
 }
 
+// What DOS took of the writes through each handle of the prefix's table since its open.
+constexpr dos::Handle kCountedHandles = 20;
+std::uint32_t writtenThrough[kCountedHandles];
+
+void CountWritten(FileHandle handle, std::uint32_t done) {
+  if (handle < kCountedHandles) writtenThrough[handle] += done;
+}
+
 // The DOS handle of a layer handle; false for a number that no DOS handle has.
 bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
   if (handle > kLargestHandle) return false;
@@ -121,6 +130,7 @@ bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
     IoCode code = Stored(dos::WriteFile(handle, static_cast<const char*>(buffer) + done,
                                         static_cast<std::uint16_t>(piece), put));
     done += put;
+    CountWritten(handle, put);
     if (code != 0) return code;
     if (put < piece) break;  // the disk is full
   }
@@ -154,6 +164,7 @@ IoCode Opened(IoCode code, dos::Handle opened, const char* name, FileHandle& han
   if (code != 0) return code;
   ForgetName(opened);
   RememberName(opened, name);
+  if (opened < kCountedHandles) writtenThrough[opened] = 0;
   handle = opened;
   return 0;
 }
@@ -220,6 +231,7 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
   }
   dos::ErrorCode error = dos::WriteFile(static_cast<dos::Handle>(handle), buffer,
                                         static_cast<std::uint16_t>(count), done);
+  CountWritten(handle, done);
   // A call that succeeds came without a critical error: there is none to take.
   if (error != dos::kNoError) return StoredFailure(error);
   return 0;
@@ -247,13 +259,9 @@ IoCode SystemCommit(FileHandle handle) {
   IoCode code = Stored(dos::CommitFile(dosHandle));
   // A DOS that has no commit writes a file's buffers at its close, as it always did.
   if (code != 0 && code != dos::kInvalidFunction) return code;
-  // The program writes its files from their start: the position is what was written.
   NamedFile* named = NamedFileOf(dosHandle);
-  std::uint32_t position = 0;
-  if (named != nullptr) {
-    code = Stored(dos::SeekFile(dosHandle, dos::kSeekCurrent, 0, position));
-    if (code != 0) return code;
-    named->committedSize = position;
+  if (named != nullptr && dosHandle < kCountedHandles) {
+    named->committedSize = writtenThrough[dosHandle];
   }
   return 0;
 }
