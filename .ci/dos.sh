@@ -54,6 +54,47 @@ run_vectors HELD
 rm -rf "$scratch"
 echo "VECTORS.COM: every check holds"
 
+echo "== TALVEK.COM in DOSBox on a nearly full drive"
+# DOSBox takes every byte of a write and loses what the host's disk has no room for at the close:
+# a target that grows into a page that the drive no longer has is found short after its close. On
+# a drive of 9 pages of 4 KiB the target of 3 pages grows into a fourth while Talvek.TMP holds 4:
+# the run fails as a copy-back filled in part does (exit code 255, the record kept), and a run
+# with room finishes it. The drive is a tmpfs, which only root may mount; elsewhere it is skipped.
+full=$(mktemp -d)
+if mount -t tmpfs -o size=36k tmpfs "$full" 2>/dev/null; then
+  awk 'BEGIN { while (n < 12240) { s = sprintf("LINE %05d OF THE TARGET TEXT", i++); printf "%s\r\n", s
+                 n += length(s) + 2 }
+               x = ""; while (length(x) < 12280 - n - 2) x = x "X"; printf "%s\r\n", x }' \
+    >"$full/T.TXT"
+  cp "$full/T.TXT" "$full.original"
+  printf 'FILE T.TXT \\E NEW LINE TEXT\r\n' >"$full/TALVEK.CFG"
+  status=0
+  (cd "$full" && TALVEK_COM=$program "$root/tests/e2e/dosbox-run.sh" ADD </dev/null >"$full.out") ||
+    status=$?
+  if ((status != 255)) || ! grep -q 'Talvek.TMP enth' "$full.out" || [[ ! -f $full/TALVEK.\$\$\$ ]]; then
+    cat "$full.out" >&2
+    umount "$full"
+    echo "TALVEK.COM on a nearly full drive ended with $status, not as a failed copy-back" >&2
+    exit 1
+  fi
+  mkdir "$full.room"
+  cp "$full"/* "$full.room/"
+  umount "$full"
+  status=0
+  (cd "$full.room" && TALVEK_COM=$program "$root/tests/e2e/dosbox-run.sh" -c ADD </dev/null \
+    >"$full.out") || status=$?
+  if ((status != 0)) || ! cmp -s "$full.room/T.TXT" <(cat "$full.original"; printf 'NEW LINE TEXT\r\n'); then
+    cat "$full.out" >&2
+    echo "the run with room did not finish the copy-back ($status)" >&2
+    exit 1
+  fi
+  rm -rf "$full.room" "$full.out" "$full.original"
+  echo "a nearly full drive: a failed copy-back, finished by the next run"
+else
+  echo "a nearly full drive: skipped (mounting a tmpfs needs root)"
+fi
+rmdir "$full"
+
 echo "== the package TALVEK.ZIP, unpacked and its EXAMPLE\\INSTALL.BAT run in DOSBox"
 cmake --build "$talvek_dos_build" --target zip >/dev/null
 scratch=$(mktemp -d)

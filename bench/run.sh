@@ -214,10 +214,14 @@ PrepareSingle() {
 CheckSingle() { cmp -s "$run/t.txt" "$work/pristine/$case_file.expected"; }
 
 SubjectFloor() { RunCommand "$floor" t.txt Talvek.TMP "$kLine"; }
+# The floor without its syncs: what the syncs cost shows against SubjectFloor.
+SubjectFloorNoSync() { RunCommand "$floor" t.txt Talvek.TMP "$kLine" nosync; }
 SubjectSed() { RunCommand sed -i "$case_sed" t.txt; }
 
 # The typical installation run: five targets of 4 KiB, one configuration with five FILE lines,
-# each inserting after a line in the middle of its target; against five sed -i runs.
+# each inserting after a line in the middle of its target; against five sed -i runs each followed
+# by a sync of its file, which leaves each edit on the disk as the programs do, and against five
+# plain sed -i runs.
 readonly kTypicalCount=5
 PrepareTypical() {
   rm -f "$run"/*
@@ -239,6 +243,13 @@ SubjectSedTypical() {
   local i
   for ((i = 1; i <= kTypicalCount; ++i)); do
     RunCommand sed -i "0,/^SECTION=TOOLS$i\r\$/s//&\nSET TOOLS$i=C:\\\\TOOLS\r/" "typical$i.txt"
+  done
+}
+SubjectSedSyncTypical() {
+  local i
+  for ((i = 1; i <= kTypicalCount; ++i)); do
+    RunCommand sed -i "0,/^SECTION=TOOLS$i\r\$/s//&\nSET TOOLS$i=C:\\\\TOOLS\r/" "typical$i.txt"
+    RunCommand sync "typical$i.txt"
   done
 }
 
@@ -432,7 +443,7 @@ if ((count_instructions)); then
   done
 fi
 
-single_subjects=("${talvek_programs[@]}" SubjectSed SubjectFloor)
+single_subjects=("${talvek_programs[@]}" SubjectSed SubjectFloor SubjectFloorNoSync)
 patterns=(last end)
 many_subjects=("${talvek_programs[@]}" SubjectSedMany)
 declare -A perTarget kinds
@@ -475,8 +486,8 @@ MeasureFixedCostAndTypical() {
   MeasureCase fixed PrepareMany CheckMany SubjectSedMany "${many_subjects[@]}"
 
   echo "measuring the typical installation run" >&2
-  MeasureCase typical PrepareTypical CheckTypical SubjectSedTypical \
-    "${talvek_programs[@]}" SubjectSedTypical
+  MeasureCase typical PrepareTypical CheckTypical SubjectSedSyncTypical \
+    "${talvek_programs[@]}" SubjectSedSyncTypical SubjectSedTypical
 }
 ((!measure_runs)) || MeasureFixedCostAndTypical
 
@@ -485,7 +496,9 @@ MeasureFixedCostAndTypical() {
 
 # A subject's label is the program's name.
 declare -A label=([SubjectSed]="sed -i" [SubjectFloor]="floor (128/2048)"
-                  [SubjectSedTypical]="sed -i, 5 runs" [SubjectSedMany]="sed -i, one run")
+                  [SubjectSedTypical]="sed -i, 5 runs" [SubjectSedMany]="sed -i, one run"
+                  [SubjectSedSyncTypical]="sed -i and sync, 5 runs"
+                  [SubjectFloorNoSync]="floor without syncs")
 CaseName() {
   echo "$(SizeName "${1% *}"), $([[ ${1#* } == last ]] && echo "last line" || echo "end marker")"
 }
@@ -566,17 +579,32 @@ PrintRunTables() {
       done
     done
   done
-  for subject in "${talvek_programs[@]}" SubjectSedTypical; do
-    Row "5 targets of 4 KiB" $((kTypicalCount * 4096)) typical "$subject" SubjectSedTypical
+  for subject in "${talvek_programs[@]}" SubjectSedSyncTypical SubjectSedTypical; do
+    Row "5 targets of 4 KiB" $((kTypicalCount * 4096)) typical "$subject" SubjectSedSyncTypical
   done
   echo
   layout="off"
   ((${#fixed_layout[@]})) || layout="on (setarch -R refused), so it varies from run to run"
-  echo "ref: the floor for one edit, the five sed -i runs for the 5 targets. x ref: the median over"
+  echo "ref: the floor for one edit, the five sed -i runs each followed by a sync of its file for the"
+  echo "5 targets. x ref: the median over"
   echo "the rounds of the time divided by the reference's time in the same round; spread: the lowest"
   echo "and the highest of these ratios. CPU: user and system time of the run's processes, in whole"
   echo "ms. calls - ref: system calls beyond the reference's. Peak RSS measured with address-space"
   echo "randomisation $layout."
+
+  echo
+  echo "The syncs' cost per target (on $filesystem): the floor with the programs' syncs (the"
+  echo "temporary file, the record and its folder, the target, the folder after the record's"
+  echo "removal) less the floor without them, in the median of the rounds:"
+  echo
+  echo "| case | floor ms | floor without syncs ms | syncs ms |"
+  echo "|---|---:|---:|---:|"
+  for size in "${sizes[@]}"; do
+    k="$size last"
+    echo "| $(CaseName "$k") | $(Ms "${wall[$k|SubjectFloor]}") |" \
+      "$(Ms "${wall[$k|SubjectFloorNoSync]}") |" \
+      "$(Ms $((${wall[$k|SubjectFloor]} - ${wall[$k|SubjectFloorNoSync]})))" "|"
+  done
 
   echo
   echo "The fixed cost of a target ($many targets of 4 KiB in one run, on $filesystem):"
@@ -606,14 +634,17 @@ PrintRunTables() {
 
 # System calls per target at most: the reads and writes of a 4 KiB target (33 reads and 33
 # writes of 128 bytes, 4 reads and 3 writes of the copy-back's blocks), the announcement, the
-# record's write, the configuration's FILE line, and the calls around them (bench/RESULTS.md).
+# record's write, the configuration's FILE line, and the calls around them (bench/RESULTS.md);
+# the syncs that keep a power cut from losing anything (5 syncs, and the opens and closes of the
+# folder for two of them); in talvek-dos also the DOS layer's check of each written file's size
+# after its close (an open, a seek, a close, and the position taken at the commit).
 # talvek-os2 converts the two times it sets apart, also when they are the same: its count does not
 # depend on the times.
-declare -A kMaxCallsPerTarget=([talvek-dos]=100 [talvek-os2]=100)
+declare -A kMaxCallsPerTarget=([talvek-dos]=135 [talvek-os2]=110)
 readonly kMaxInstructionsPerByte=3
 readonly kMaxInstructionsPerCall=40
 readonly kMaxFloorRatio=1.08
-readonly kMaxTypicalRatio=0.3
+readonly kMaxTypicalRatio=1
 
 missed=0
 echo
@@ -650,7 +681,9 @@ for program in "${talvek_programs[@]}"; do
     done
     ratio=${wallRatio["typical|$program"]}
     echo "- $program, typical run: $(Ms "${wall["typical|$program"]}") ms = $(Fixed2 "$ratio") x" \
-      "the 5 sed -i runs (at most $kMaxTypicalRatio): $(Verdict "$ratio" "$kMaxTypicalRatio")"
+      "the 5 sed -i and sync runs (at most $kMaxTypicalRatio): $(Verdict "$ratio" "$kMaxTypicalRatio");" \
+      "$(Fixed2 "$(Quotient "${wall["typical|$program"]}" "${wall["typical|SubjectSedTypical"]}")") x" \
+      "the 5 plain sed -i runs (information)"
     growth=$((${memory["$large last|$program"]} - ${memory["$small last|$program"]}))
     echo "- $program, memory: peak RSS at $(SizeName "$large") $(Signed "$growth") KiB over" \
       "$(SizeName "$small") (at most +64): $(Verdict "$growth" 64)"

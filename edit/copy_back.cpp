@@ -41,9 +41,17 @@ bool CopyBlocks(BlockFile& from, BlockFile& to) {
   // The stamp is set through the handle that wrote the destination: no later write changes it,
   // and the close keeps it.
   WriteFileStamp(to, ReadFileStamp(from));
+  // The whole target, its date and time too, is on the disk before its record can go.
+  if (written == read) CommitBlockFile(to);
+  CheckIo();
   CloseBlockFile(from);
   CheckIo();
   CloseBlockFile(to);
+  // A target that the system lost bytes of at its close was filled only in part.
+  if (ioFailure == kIoDiskFull) {
+    TakeIoFailure();
+    return kCopyDiskFull;
+  }
   CheckIo();
   return written == read;
 }

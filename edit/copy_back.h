@@ -11,8 +11,8 @@ constexpr int kCopyDestinationNotCreated = 3;
 constexpr int kCopyDiskFull = 4;
 
 // Copies source over destination byte for byte and gives destination the last-write date and time
-// of source. A source name that is a symbolic link is not followed. Prints nothing; returns one
-// of the results above.
+// of source, and a whole copy is on the disk before it returns. A source name that is a symbolic
+// link is not followed. Prints nothing; returns one of the results above.
 int CopyFile(const char* source, const char* destination);
 
 // Copies the rest of from to to, gives to the last-write date and time of from and closes both;

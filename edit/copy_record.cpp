@@ -102,6 +102,10 @@ void WriteCopyRecord(const char* target) {
   WriteBlock(file, record, static_cast<std::uint32_t>(length), written);
   IoCode code = TakeIoFailure();
   if (code == 0 && written != length) code = kFailureDiskFull;
+  if (code == 0) {
+    CommitBlockFile(file);
+    code = TakeIoFailure();
+  }
   CloseBlockFile(file);
   IoCode closed = TakeIoFailure();
   if (code == 0) code = closed;
@@ -111,6 +115,9 @@ void WriteCopyRecord(const char* target) {
   RemoveFile(kCopyRecordFile);
   TakeIoFailure();
   ioFailure = code;
+  CheckIo();
+  // The record's name, and that of a temporary file made in this run, beside it.
+  CommitFolder();
   CheckIo();
 }
 
@@ -156,6 +163,9 @@ bool ReadCopyRecord(char (&target)[kTextSize]) {
 
 void RemoveCopyRecord() {
   RemoveFile(kCopyRecordFile);
+  CheckIo();
+  // A removal lost to a power cut would bring back a record of a finished copy-back.
+  CommitFolder();
   CheckIo();
   removed = true;
 }

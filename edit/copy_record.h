@@ -8,7 +8,8 @@
 // The record's file in the current directory, beside the temporary file.
 constexpr char kCopyRecordFile[] = "Talvek.$$$";
 
-// Writes the record that names target, whole, before it returns: the file holds a mark, the name,
+// Writes the record that names target, whole and on the disk with its name and that of the
+// temporary file beside it, before it returns: the file holds a mark, the name,
 // its length, a check of both and an end mark, so that a record cut short anywhere (a run ended
 // while writing it) is never taken for one. A failure ends the program with a run-time error (a
 // record that the disk has no room for, with 101), after removing what was written of it.
@@ -22,7 +23,8 @@ bool ReadCopyRecord(char (&target)[kTextSize]);
 // Ends the program with exit code 255, having changed nothing, after the line that names the
 // run's own file (the record or the temporary file) that it cannot trust and says what to do.
 [[noreturn]] void RefuseUntrusted(const char* name);
-// Removes the record; a failure ends the program with a run-time error.
+// Removes the record, the removal on the disk before it returns; a failure ends the program with
+// a run-time error.
 void RemoveCopyRecord();
 // True when this run has removed the record and written none since: while the run holds the lock
 // of the temporary file, no other run makes one, so there is none.

@@ -304,6 +304,8 @@ void EditFile(const FileEntry& entry) {
     }
   }
   CopyLines(target, temporary, nullptr, false);
+  // The new text is on the disk before the record that points to it.
+  CommitText(temporary);
   CloseText(temporary);
   CheckIo();
   // The whole text has been read, and nothing of the target is changed yet.

@@ -97,6 +97,14 @@ void CloseBlockFile(BlockFile& file) {
 
 bool IsOwnFile(const BlockFile& file) { return file.open && SystemIsOwnFile(file.handle); }
 
+void CommitBlockFile(BlockFile& file) {
+  if (Ready(file)) Record(SystemCommit(file.handle));
+}
+
+void CommitFolder() {
+  if (ioFailure == 0) Record(SystemCommitFolder());
+}
+
 void RemoveFile(const char* name) {
   if (ioFailure == 0) Record(SystemDelete(name));
 }

@@ -33,6 +33,11 @@ void WriteBlock(BlockFile& file, const void* buffer, std::uint32_t count, std::u
 void CloseBlockFile(BlockFile& file);
 // True when the open file is one that only the running user can change (SystemIsOwnFile).
 bool IsOwnFile(const BlockFile& file);
+// Puts what was written to the file, its size and its date and time on the disk; a failure is
+// recorded in ioFailure.
+void CommitBlockFile(BlockFile& file);
+// Puts the names made or removed in the current folder on the disk; a failure is recorded.
+void CommitFolder();
 // Removes the named file (a link itself, not its file); a failure is recorded in ioFailure.
 void RemoveFile(const char* name);
 // The last-write date and time of the open file, 0 when the system cannot give it.

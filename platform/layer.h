@@ -41,11 +41,23 @@ IoCode SystemOpenOrCreate(const char* name, LinkRule links, FileHandle& handle, 
 IoCode SystemRead(FileHandle handle, void* buffer, std::uint32_t count, std::uint32_t& done);
 // Writes count bytes; done receives what the system took (it may be less: a full disk).
 IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count, std::uint32_t& done);
-// Closes the handle, and gives back the lock that it holds (SystemLock).
+// Closes the handle, and gives back the lock that it holds (SystemLock). After SystemCommit, a
+// file found shorter than what was written gives kIoDiskFull.
 IoCode SystemClose(FileHandle handle);
 // Removes a file by its name; a name that is a symbolic link removes the link. A read-only file or
 // a directory is not removed (access denied).
 IoCode SystemDelete(const char* name);
+
+// Puts what was written to the open file, its size and its date and time on the disk before it
+// returns, so that a power cut after it finds them there; a device or a pipe has nothing to put.
+IoCode SystemCommit(FileHandle handle);
+// Puts the entries of the current folder (the names made or removed in it) on the disk, where the
+// system has such a call; a system that has none keeps them itself.
+IoCode SystemCommitFolder();
+
+// The failure of a write that the system took and lost: the file is shorter than what was written
+// (SystemClose after SystemCommit, where the system can lose bytes at the close).
+constexpr IoCode kIoDiskFull = 101;
 
 // True when the two open handles reach the same file, whatever names or links led to it.
 bool SystemSameFile(FileHandle first, FileHandle second);

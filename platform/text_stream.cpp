@@ -539,6 +539,12 @@ void WriteLineEnd(TextStream& stream) {
   if (stream.writeThrough && ioFailure == 0) WriteOut(stream);
 }
 
+void CommitText(TextStream& stream) {
+  if (!ReadyForWriting(stream)) return;
+  WriteOut(stream);
+  if (ioFailure == 0) Record(SystemCommit(stream.handle));
+}
+
 void CloseText(TextStream& stream) {
   if (stream.mode == StreamMode::Closed) {
     Record(kFailureNotOpen);

@@ -106,5 +106,8 @@ void WriteNumber(TextStream& stream, long number);
 void EndOutput(TextStream& stream);
 // Appends CR LF and ends the output statement.
 void WriteLineEnd(TextStream& stream);
+// Writes out what waits and puts the file's text, size and date and time on the disk (a failure is
+// recorded); the stream stays open.
+void CommitText(TextStream& stream);
 // Writes out what waits, closes the handle (a standard handle stays open); closed afterwards.
 void CloseText(TextStream& stream);

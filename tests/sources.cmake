@@ -26,6 +26,7 @@ set(SHARED_TEST_SOURCES
   tests/edit/copy_back_test.cpp
   tests/edit/copy_record_test.cpp
   tests/edit/backup_test.cpp
+  tests/edit/power_cut_test.cpp
   tests/edit/dry_run_test.cpp
   tests/driver/prompt_test.cpp
 )

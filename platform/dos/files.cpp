@@ -2,7 +2,7 @@
 // error as 150 plus its number). Supplies SystemOpen, SystemCreate, SystemCreateNew, SystemRead,
 // SystemWrite, SystemClose, SystemDelete, SystemSameFile, SystemIsDiskFile, SystemIsOwnFile,
 // SystemIsStandardHandle, SystemIsWriteThrough, SystemGetStamp, SystemSetStamp, and the locks of
-// other runs: SystemOpenOrCreate, SystemLock.
+// other runs: SystemOpenOrCreate, SystemLock, and the commits: SystemCommit, SystemCommitFolder.
 #include "platform/dos/dos_layer.h"
 #include "platform/dos/host/services.h"
 #include "platform/layer.h"
@@ -32,12 +32,16 @@ IoCode Stored(dos::ErrorCode error) {
 // compared), and kept in place of the name once known (when it fits): the file that an open
 // handle reaches does not change. The program keeps few files open at once; a file opened while
 // every place is taken has no name here and is the same as no other.
-constexpr int kNamedFiles = 4;
+constexpr int kNamedFiles = 6;
 constexpr std::size_t kLongestName = 79;  // the longest name that DOS opens
 struct NamedFile {
   bool used;
   bool canonical;  // name holds the canonical name
   dos::Handle handle;
+  // The size that the file must have after its close: what DOS took of the writes through the
+  // handle up to its commit (SystemCommit), as the program writes its files from their start; 0
+  // for a file that was not committed.
+  std::uint32_t committedSize;
   char name[kLongestName + 1];
 };
 NamedFile namedFiles[kNamedFiles];
@@ -56,6 +60,7 @@ void RememberName(dos::Handle handle, const char* name) {
     std::strcpy(file.name, name);
     file.used = true;
     file.canonical = false;
+    file.committedSize = 0;
     file.handle = handle;
     return;
   }
@@ -76,6 +81,14 @@ bool CanonicalNameOf(NamedFile& file, char (&canonical)[dos::kCanonicalNameSize]
 
 void ForgetName(dos::Handle handle) {
   if (NamedFile* file = NamedFileOf(handle)) file->used = false;
+}
+
+// What DOS took of the writes through each handle of the prefix's table since its open.
+constexpr dos::Handle kCountedHandles = 20;
+std::uint32_t writtenThrough[kCountedHandles];
+
+void CountWritten(FileHandle handle, std::uint32_t done) {
+  if (handle < kCountedHandles) writtenThrough[handle] += done;
 }
 
 // The DOS handle of a layer handle; false for a number that no DOS handle has.
@@ -117,6 +130,7 @@ bool DosHandle(FileHandle handle, dos::Handle& dosHandle) {
     IoCode code = Stored(dos::WriteFile(handle, static_cast<const char*>(buffer) + done,
                                         static_cast<std::uint16_t>(piece), put));
     done += put;
+    CountWritten(handle, put);
     if (code != 0) return code;
     if (put < piece) break;  // the disk is full
   }
@@ -150,8 +164,21 @@ IoCode Opened(IoCode code, dos::Handle opened, const char* name, FileHandle& han
   if (code != 0) return code;
   ForgetName(opened);
   RememberName(opened, name);
+  if (opened < kCountedHandles) writtenThrough[opened] = 0;
   handle = opened;
   return 0;
+}
+
+// True when the file of that name, opened anew, is shorter than size.
+bool ShortAfterClose(const char* name, std::uint32_t size) {
+  dos::Handle handle = 0;
+  if (Stored(dos::OpenFile(name, dos::kAccessRead | dos::kShareCompatibility, handle)) != 0) {
+    return true;
+  }
+  std::uint32_t end = 0;
+  IoCode code = Stored(dos::SeekFile(handle, dos::kSeekEnd, 0, end));
+  Stored(dos::CloseFile(handle));
+  return code != 0 || end < size;
 }
 
 }  // namespace
@@ -204,6 +231,7 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
   }
   dos::ErrorCode error = dos::WriteFile(static_cast<dos::Handle>(handle), buffer,
                                         static_cast<std::uint16_t>(count), done);
+  CountWritten(handle, done);
   // A call that succeeds came without a critical error: there is none to take.
   if (error != dos::kNoError) return StoredFailure(error);
   return 0;
@@ -212,12 +240,36 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
 IoCode SystemClose(FileHandle handle) {
   dos::Handle dosHandle = 0;
   if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
+  NamedFile* named = NamedFileOf(dosHandle);
+  std::uint32_t committedSize = named != nullptr ? named->committedSize : 0;
   ForgetName(dosHandle);
   GiveLockBack(dosHandle);
-  return Stored(dos::CloseFile(dosHandle));
+  IoCode code = Stored(dos::CloseFile(dosHandle));
+  if (code != 0 || committedSize == 0) return code;
+  // DOS may report every byte as written and lose some at the close, when the disk is full: the
+  // file is opened again and its size told by a seek to its end. The name stays where it was.
+  return ShortAfterClose(named->name, committedSize) ? kIoDiskFull : 0;
 }
 
 IoCode SystemDelete(const char* name) { return Stored(dos::DeleteFile(name)); }
+
+IoCode SystemCommit(FileHandle handle) {
+  dos::Handle dosHandle = 0;
+  if (!DosHandle(handle, dosHandle)) return dos::kInvalidHandle;
+  IoCode code = Stored(dos::CommitFile(dosHandle));
+  // A DOS that has no commit writes a file's buffers at its close, as it always did.
+  if (code != 0 && code != dos::kInvalidFunction) return code;
+  NamedFile* named = NamedFileOf(dosHandle);
+  if (named != nullptr && dosHandle < kCountedHandles) {
+    named->committedSize = writtenThrough[dosHandle];
+  }
+  return 0;
+}
+
+IoCode SystemCommitFolder() {
+  dos::ResetDisk();
+  return 0;
+}
 
 bool SystemSameFile(FileHandle first, FileHandle second) {
   dos::Handle one = 0;

@@ -3,7 +3,8 @@
 // other runs away, through the control program services. Supplies SystemOpen, SystemCreate,
 // SystemCreateNew, SystemOpenOrCreate, SystemRead, SystemWrite, SystemClose, SystemDelete,
 // SystemSameFile, SystemIsDiskFile, SystemIsOwnFile, SystemIsStandardHandle, SystemIsWriteThrough,
-// SystemGetStamp, SystemSetStamp, SystemLock.
+// SystemGetStamp, SystemSetStamp, SystemLock, and the commits of a file and of the folder:
+// SystemCommit, SystemCommitFolder.
 #include "platform/layer.h"
 #include "platform/os2/host/services.h"
 
@@ -92,6 +93,10 @@ IoCode SystemWrite(FileHandle handle, const void* buffer, std::uint32_t count,
 IoCode SystemClose(FileHandle handle) { return Stored(os2::DosClose(handle)); }
 
 IoCode SystemDelete(const char* name) { return Stored(os2::DosDelete(name)); }
+
+IoCode SystemCommit(FileHandle handle) { return Stored(os2::DosResetBuffer(handle)); }
+
+IoCode SystemCommitFolder() { return Stored(os2::DosResetBuffer(os2::kResetAllFiles)); }
 
 bool SystemIsStandardHandle(FileHandle handle) { return handle <= 2; }
 

@@ -135,6 +135,15 @@ int GiveBack(int fd) {
   return -1;
 }
 
+// The host's sync of fd, made again when a signal interrupts it.
+int Sync(int fd) {
+  int result = 0;
+  do {
+    result = hostCalls.fsync(fd);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 }  // namespace
 
 int OpenHostFile(const char* path, int flags, mode_t mode, struct stat& status) {
@@ -229,6 +238,18 @@ int SetHostFileTimes(int fd, const struct timespec times[2]) {
 int SetHostFileSize(int fd, off_t size) {
   if (MakeCutsSeenBy(fd) != 0) return -1;
   return hostCalls.ftruncate(fd, size);
+}
+
+int SyncHostFile(int fd) {
+  if (MakeCutsSeenBy(fd) != 0) return -1;
+  return Sync(fd);
+}
+
+int SyncHostFolder(const char* path) {
+  int fd = hostCalls.open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (Sync(fd) != 0) return GiveBack(fd);
+  return hostCalls.close(fd) == 0 || errno == EINTR ? 0 : -1;
 }
 
 int EmptyHostFile(int fd) {

@@ -9,8 +9,8 @@
 // of this process could see the old bytes behind the new ones: a read of the file, its status,
 // its date and time set, its size set, another open of it, the close of the descriptor, the end
 // of the process (EndHostProcess). Other programs may see them until then, as they may see a
-// file half written. Neither host moves a position but by reading and writing, so the writing of
-// an emptied file ended at its position. A write shows nothing of the file and makes no cut, so
+// file half written. Neither host moves a position but by reading and writing, or after the cuts
+// (the DOS stand-in's seek), so the writing of an emptied file ended at its position. A write shows nothing of the file and makes no cut, so
 // that the write of every piece stays the host's call alone: neither host writes one file through
 // two descriptors. A call added here later that shows a file's bytes, size or times, or makes
 // them last (a sync of a file), makes the cuts that the descriptor could see first, as the others
@@ -127,6 +127,12 @@ int SetHostFileSize(int fd, off_t size);
 // asked for its size is cut late (nothing at all when it is empty); any other is cut now, by
 // SetHostFileSize. 0, or -1 with errno set.
 int EmptyHostFile(int fd);
+// Puts fd's bytes, size and times on the disk (fsync, not fdatasync: the date and time as well),
+// after the pending cuts it could see. 0, or -1 with errno set.
+int SyncHostFile(int fd);
+// Puts the entries of the folder path (names made or removed in it) on the disk. 0, or -1 with
+// errno set.
+int SyncHostFolder(const char* path);
 // Makes fd readable and writable by its owner alone, unless it is known to be. 0, or -1 with
 // errno set.
 int MakeHostFilePrivate(int fd);

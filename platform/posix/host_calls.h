@@ -30,6 +30,7 @@ struct HostCalls {
   int (*isatty)(int fd);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
   mode_t (*umask)(mode_t mask);
+  int (*fsync)(int fd);  // of a file or of a folder opened for reading
 };
 
 // The calls in use; initialised with the real ones.

@@ -257,6 +257,36 @@ TEST(DosLayerFiles, StampHasTheDateInTheHighWord) {
             826878030);  // 15 March 1996 08:20:30 universal time
 }
 
+// DOS may take every byte of a write and lose some at the close: a committed file that is shorter,
+// opened again, than what was written up to its commit is a failed write (101) at its close.
+TEST(DosLayerFiles, CommittedFileFoundShortAfterItsCloseIs101) {
+  ScratchDir scratch(true);
+  const std::string text(3000, 'x');
+  for (bool lost : {false, true}) {
+    FileHandle handle = 0;
+    ASSERT_EQ(SystemCreate("file.txt", LinkRule::Follow, handle), 0);
+    std::uint32_t done = 0;
+    ASSERT_EQ(SystemWrite(handle, text.data(), 3000, done), 0);
+    EXPECT_EQ(SystemCommit(handle), 0);
+    if (lost) {
+      ASSERT_EQ(truncate("file.txt", 2994), 0);
+    }
+    EXPECT_EQ(SystemClose(handle), lost ? kIoDiskFull : 0) << lost;
+  }
+  FileHandle handle = 0;
+  ASSERT_EQ(SystemCreate("file.txt", LinkRule::Follow, handle), 0);
+  ASSERT_EQ(truncate("file.txt", 0), 0);
+  EXPECT_EQ(SystemClose(handle), 0) << "not committed: not looked at";
+  {
+    ScopedHostFaults faults;
+    faults.fsync().failAt = 1;
+    faults.fsync().error = ENOSYS;
+    ASSERT_EQ(SystemCreate("file.txt", LinkRule::Follow, handle), 0);
+    EXPECT_NE(SystemCommit(handle), 0) << "a failed commit is a failure";
+    SystemClose(handle);
+  }
+}
+
 TEST(DosLayerProcess, ArgumentTextIsTheCommandTail) {
   struct Case {
     std::vector<std::string> arguments;

@@ -10,6 +10,7 @@
 
 #include "platform/io_failure.h"
 #include "tests/support/host_faults.h"
+#include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -76,6 +77,22 @@ TEST_F(CopyRecordTest, NoRoomForTheRecordIsRunTimeError101) {
         _exit(0);
       },
       ::testing::ExitedWithCode(101), "");
+}
+
+// A sync of the record that fails ends the run as a failed write of the record does. (The folder's
+// sync after it cannot fail in every build: DOS's disk reset has no failure.)
+TEST_F(CopyRecordTest, FailedSyncEndsTheRunAsAFailedWrite) {
+  auto end = [](bool sync, int failAt) {
+    return RunInChild([sync, failAt] {
+      ScopedHostFaults faults;
+      (sync ? faults.fsync() : faults.write()).failAt = failAt;
+      WriteCopyRecord("t.txt");
+      _exit(0);
+    }).status;
+  };
+  int failedWrite = end(false, 1);
+  ASSERT_TRUE(WIFEXITED(failedWrite) && WEXITSTATUS(failedWrite) != 0) << failedWrite;
+  EXPECT_EQ(end(true, 1), failedWrite);
 }
 
 }  // namespace

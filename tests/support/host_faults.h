@@ -53,6 +53,7 @@ struct Plans {
   Plan isatty;  // a failing one answers 0: no terminal
   Plan poll;
   Plan umask;  // counts only: the mask is always set
+  Plan fsync;
 };
 
 inline Plans plans;
@@ -195,6 +196,11 @@ inline mode_t Umask(mode_t mask) {
   return realHostCalls.umask(mask);
 }
 
+inline int Fsync(int fd) {
+  if (Refuses(plans.fsync, "fsync")) return -1;
+  return realHostCalls.fsync(fd);
+}
+
 }  // namespace host_faults
 
 // Scope that puts the fake in place of every host call, with empty plans and an empty log, and
@@ -209,7 +215,8 @@ class ScopedHostFaults {
         host_faults::Unlink, host_faults::Flock,    host_faults::Fstat, host_faults::Ftruncate,
         host_faults::Lseek,  host_faults::Futimens, host_faults::Mmap,  host_faults::Exit,
         host_faults::Fchmod, host_faults::Stat,     host_faults::Lstat, host_faults::Getcwd,
-        host_faults::Fcntl,  host_faults::Isatty,   host_faults::Poll,  host_faults::Umask};
+        host_faults::Fcntl,  host_faults::Isatty,   host_faults::Poll,  host_faults::Umask,
+        host_faults::Fsync};
   }
   ~ScopedHostFaults() { hostCalls = realHostCalls; }
   ScopedHostFaults(const ScopedHostFaults&) = delete;
@@ -235,6 +242,7 @@ class ScopedHostFaults {
   host_faults::Plan& isatty() { return host_faults::plans.isatty; }
   host_faults::Plan& poll() { return host_faults::plans.poll; }
   host_faults::Plan& umask() { return host_faults::plans.umask; }
+  host_faults::Plan& fsync() { return host_faults::plans.fsync; }
   // The logged calls so far.
   const std::vector<std::string>& log() const { return host_faults::log; }
 };

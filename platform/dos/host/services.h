@@ -71,6 +71,19 @@ ErrorCode ReadFile(Handle handle, void* buffer, std::uint16_t count, std::uint32
 ErrorCode WriteFile(Handle handle, const void* buffer, std::uint16_t count, std::uint32_t& done);
 // INT 21h AH=3Eh: closes a handle.
 ErrorCode CloseFile(Handle handle);
+// INT 21h AH=68h: commits a file: DOS writes its buffers of the file and its directory entry
+// (size, date and time) to the disk. A DOS before 3.3 answers invalid function (1).
+ErrorCode CommitFile(Handle handle);
+// INT 21h AH=42h: moves the file pointer of a handle to offset from the start (kSeekStart), the
+// current position (kSeekCurrent) or the end (kSeekEnd); position receives the new one (DX:AX).
+constexpr std::uint8_t kSeekStart = 0;
+constexpr std::uint8_t kSeekCurrent = 1;
+constexpr std::uint8_t kSeekEnd = 2;
+ErrorCode SeekFile(Handle handle, std::uint8_t origin, std::uint32_t offset,
+                   std::uint32_t& position);
+// INT 21h AH=0Dh: the disk reset: DOS writes every buffer that it holds changed (folder entries of
+// names made or removed among them) to the disk. It cannot fail.
+void ResetDisk();
 // INT 21h AH=41h: deletes a file by its name (at most 79 characters); a read-only file or a
 // directory is refused (access denied).
 ErrorCode DeleteFile(const char* name);

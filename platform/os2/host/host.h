@@ -81,6 +81,11 @@ APIRET SetSize(HFILE file, ULONG size);
 // process could see the old ones (platform/posix/file_table.h).
 APIRET Empty(HFILE file);
 APIRET Close(HFILE file);
+// Puts the file's bytes, size, date and time on the disk.
+APIRET Commit(HFILE file);
+// Puts the entries of the current folder (names made or removed in it) on the disk, where the host
+// can: Windows has no sync of a folder, and its file system keeps its folders' entries itself.
+APIRET CommitFolder();
 
 // Reads up to count bytes; actual receives what was read (0 at the end of the input, and when the
 // read fails).

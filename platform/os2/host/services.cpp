@@ -123,6 +123,12 @@ APIRET DosClose(HFILE file) {
   return host::Close(file);
 }
 
+APIRET DosResetBuffer(HFILE file) {
+  if (file == kResetAllFiles) return host::CommitFolder();
+  if (!host::Usable(file)) return kErrorInvalidHandle;
+  return host::Commit(file);
+}
+
 APIRET DosDelete(const char* fileName) {
   if (std::strlen(fileName) > kMaxPathLength) return kErrorFilenameExceedRange;
   host::OpenedFile found{};

@@ -170,6 +170,12 @@ APIRET DosRead(HFILE file, void* buffer, ULONG count, ULONG* actual);
 // Writes count bytes; actual receives what the file took: on a full disk, less, without an error.
 APIRET DosWrite(HFILE file, const void* buffer, ULONG count, ULONG* actual);
 APIRET DosClose(HFILE file);
+// Writes the system's buffers of the file, and its directory entry (size, date and time), to the
+// disk. kResetAllFiles in place of a handle writes those of every file of the process and the
+// folder entries of the names it made or removed; over POSIX, where each file is written by its
+// own handle, those of the current folder, in which the program makes and removes names.
+constexpr HFILE kResetAllFiles = 0xFFFF;
+APIRET DosResetBuffer(HFILE file);
 // Deletes a file by its name; a read-only file or a directory is refused (access denied).
 APIRET DosDelete(const char* fileName);
 // A region of a file for DosSetFileLocks: its offset and length in bytes (the system's LONGs).

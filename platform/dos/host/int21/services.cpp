@@ -293,6 +293,31 @@ ErrorCode CloseFile(Handle handle) {
   return CallDos(registers);
 }
 
+ErrorCode CommitFile(Handle handle) {
+  Registers registers;
+  registers.ax = 0x6800;
+  registers.bx = handle;
+  return CallDos(registers);
+}
+
+ErrorCode SeekFile(Handle handle, std::uint8_t origin, std::uint32_t offset,
+                   std::uint32_t& position) {
+  Registers registers;
+  registers.ax = static_cast<std::uint16_t>(0x4200 | origin);
+  registers.bx = handle;
+  registers.cx = static_cast<std::uint16_t>(offset >> 16);
+  registers.dx = static_cast<std::uint16_t>(offset);
+  ErrorCode error = CallDos(registers);
+  if (error == kNoError) position = static_cast<std::uint32_t>(registers.dx) << 16 | registers.ax;
+  return error;
+}
+
+void ResetDisk() {
+  Registers registers;
+  registers.ax = 0x0D00;
+  CallDos(registers);
+}
+
 ErrorCode GetDeviceInformation(Handle handle, std::uint16_t& information) {
   Registers registers;
   registers.ax = 0x4400;

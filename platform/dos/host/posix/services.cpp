@@ -466,6 +466,44 @@ ErrorCode CloseFile(Handle handle) {
   return verdict == kRetry ? kNoError : static_cast<ErrorCode>(verdict);
 }
 
+ErrorCode CommitFile(Handle handle) {
+  CheckBreak();
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return kInvalidHandle;
+  // A console, a pipe or a device has nothing to put on a disk.
+  if (!IsDiskHostFile(fd)) return kNoError;
+  while (SyncHostFile(fd) != 0) {
+    int verdict = JudgeHostError(errno, nullptr, false);
+    if (verdict != kRetry) return static_cast<ErrorCode>(verdict);
+  }
+  return kNoError;
+}
+
+ErrorCode SeekFile(Handle handle, std::uint8_t origin, std::uint32_t offset,
+                   std::uint32_t& position) {
+  CheckBreak();
+  int fd = HostDescriptor(handle);
+  if (fd < 0) return kInvalidHandle;
+  if (origin > kSeekEnd) return kInvalidFunction;
+  int whence = origin == kSeekStart ? SEEK_SET : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
+  // The pending cuts first: the end is then the size that DOS would tell, and a cut is never
+  // made at a position that was not where the writing ended.
+  struct stat status {};
+  if (StatusOfHostFile(fd, status) != 0) return kAccessDenied;
+  off_t moved = hostCalls.lseek(fd, static_cast<std::int32_t>(offset), whence);
+  if (moved < 0) return kAccessDenied;
+  position = static_cast<std::uint32_t>(moved);
+  return kNoError;
+}
+
+// DOS's buffers hold the folder entries of every drive; the program makes and removes names in the
+// current folder alone, so the stand-in puts that folder's on the disk. A failure cannot be told to
+// the program: DOS's disk reset has none.
+void ResetDisk() {
+  CheckBreak();
+  while (SyncHostFolder(".") != 0 && errno == EINTR) CheckBreak();
+}
+
 ErrorCode DeleteFile(const char* name) {
   CheckBreak();
   if (std::strlen(name) > kNameLimit) return kPathNotFound;

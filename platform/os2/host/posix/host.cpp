@@ -190,6 +190,18 @@ APIRET Close(HFILE file) {
   return ErrorCode(errno);
 }
 
+APIRET Commit(HFILE file) {
+  // A console, a pipe or a device has nothing to put on a disk.
+  if (!IsDiskHostFile(static_cast<int>(file))) return kNoError;
+  if (SyncHostFile(static_cast<int>(file)) != 0) return ErrorCode(errno);
+  return kNoError;
+}
+
+APIRET CommitFolder() {
+  if (SyncHostFolder(".") != 0) return ErrorCode(errno);
+  return kNoError;
+}
+
 namespace {
 
 // A terminal ends a typed line with LF; the system's console gives CR LF. An LF that did not fit

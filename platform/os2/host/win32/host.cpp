@@ -173,6 +173,15 @@ APIRET Close(HFILE file) {
   return kNoError;
 }
 
+APIRET Commit(HFILE file) {
+  HANDLE handle = HostHandle(file);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return kNoError;
+  if (!FlushFileBuffers(handle)) return LastError();
+  return kNoError;
+}
+
+APIRET CommitFolder() { return kNoError; }
+
 APIRET Read(HFILE file, void* buffer, ULONG count, ULONG& actual) {
   actual = 0;
   if (!Usable(file)) return kErrorInvalidHandle;
