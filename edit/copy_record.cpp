@@ -109,13 +109,14 @@ void WriteCopyRecord(const char* target) {
   CloseBlockFile(file);
   IoCode closed = TakeIoFailure();
   if (code == 0) code = closed;
-  if (code == 0) return;
-  // What was written of it is no record: it goes before the failure is reported, so that none is
-  // left. Nothing has changed the target yet.
-  RemoveFile(kCopyRecordFile);
-  TakeIoFailure();
-  ioFailure = code;
-  CheckIo();
+  if (code != 0) {
+    // What was written of it is no record: it goes before the failure is reported, so that none
+    // is left. Nothing has changed the target yet.
+    RemoveFile(kCopyRecordFile);
+    TakeIoFailure();
+    ioFailure = code;
+    CheckIo();
+  }
   // The record's name, and that of a temporary file made in this run, beside it.
   CommitFolder();
   CheckIo();
