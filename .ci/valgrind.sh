@@ -30,7 +30,9 @@ mkdir -p "$reports"
 # error even when the program's handler takes it, and cannot resume the write: they are left out.
 # So is the test of memory under an address-space limit: memcheck maps the program's memory in room
 # of its own, which the limit may or may not reach, as for a sanitized build.
-declare -A unitFilter=([os2]='-Exceptions.*:MoreMemory.NoneLeft')
+# Memcheck hands a signal that the process raises on itself to its handler at a moment of its own,
+# not before raise returns: the test of a break held and then let through is left out too.
+declare -A unitFilter=([os2]='-Exceptions.*:MoreMemory.NoneLeft:Break.HeldActsWhenBreaksAreLetThrough')
 # Memcheck's own start takes the lowest free descriptors, so that a program started with standard
 # output closed finds it open: those cases are left out. So are the many runs of megabytes that
 # are killed, sent breaks or run at once: they ask nothing of memory that the edit cases do not.

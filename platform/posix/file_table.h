@@ -10,11 +10,12 @@
 // its date and time set, its size set, another open of it, the close of the descriptor, the end
 // of the process (EndHostProcess). Other programs may see them until then, as they may see a
 // file half written. Neither host moves a position but by reading and writing, or after the cuts
-// (the DOS stand-in's seek), so the writing of an emptied file ended at its position. A write shows nothing of the file and makes no cut, so
-// that the write of every piece stays the host's call alone: neither host writes one file through
-// two descriptors. A call added here later that shows a file's bytes, size or times, or makes
-// them last (a sync of a file), makes the cuts that the descriptor could see first, as the others
-// do (MakeCutsSeenBy in file_table.cpp); one of a folder has no cut to make.
+// (the DOS stand-in's seek), so the writing of an emptied file ended at its position. A write shows
+// nothing of the file and makes no cut, so that the write of every piece stays the host's call
+// alone: neither host writes one file through two descriptors. A call added here later that shows a
+// file's bytes, size or times, or makes them last (a sync of a file), makes the cuts that the
+// descriptor could see first, as the others do (MakeCutsSeenBy in file_table.cpp); one of a folder
+// has no cut to make.
 #pragma once
 
 #include <sys/stat.h>

@@ -25,7 +25,7 @@ int ControlFile(int fd, int command, int argument) { return ::fcntl(fd, command,
 const HostCalls realHostCalls = {
     OpenFile,    ::read,   ::write,     ::close,  ::unlink,    ::flock,  ::fstat,
     ::ftruncate, ::lseek,  ::futimens,  ::mmap,   ExitProcess, ::fchmod, ::stat,
-    ::lstat,     ::getcwd, ControlFile, ::isatty, ::poll,      ::umask,   ::fsync,
+    ::lstat,     ::getcwd, ControlFile, ::isatty, ::poll,      ::umask,  ::fsync,
 };
 
 HostCalls hostCalls = realHostCalls;

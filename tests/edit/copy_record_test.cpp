@@ -84,11 +84,12 @@ TEST_F(CopyRecordTest, NoRoomForTheRecordIsRunTimeError101) {
 TEST_F(CopyRecordTest, FailedSyncEndsTheRunAsAFailedWrite) {
   auto end = [](bool sync, int failAt) {
     return RunInChild([sync, failAt] {
-      ScopedHostFaults faults;
-      (sync ? faults.fsync() : faults.write()).failAt = failAt;
-      WriteCopyRecord("t.txt");
-      _exit(0);
-    }).status;
+             ScopedHostFaults faults;
+             (sync ? faults.fsync() : faults.write()).failAt = failAt;
+             WriteCopyRecord("t.txt");
+             _exit(0);
+           })
+        .status;
   };
   int failedWrite = end(false, 1);
   ASSERT_TRUE(WIFEXITED(failedWrite) && WEXITSTATUS(failedWrite) != 0) << failedWrite;

@@ -2,8 +2,7 @@
 // folder, the disk is left as a power cut would leave it (tests/support/power_cut.h), and the next
 // run, which finishes a copy-back that a record names, leaves each target its original or its
 // edited text, no byte lost.
-#include "driver/program.h"
-#include "edit/copy_record.h"
+#include "tests/support/power_cut.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/power_cut.h"
+#include "driver/program.h"
+#include "edit/copy_record.h"
 #include "tests/support/program_child.h"
 #include "tests/support/scratch_dir.h"
 
@@ -22,8 +22,8 @@ namespace {
 
 const char* const kTargets[] = {"a.txt", "b.txt", "c.txt"};
 
-// Small targets, one of them longer than a block of the copy-back (2048 bytes), so that a part of its writes can be lost.
-// The new line goes after the first: every sector behind it changes.
+// Small targets, one of them longer than a block of the copy-back (2048 bytes), so that a part of
+// its writes can be lost. The new line goes after the first: every sector behind it changes.
 std::string Original(int target) {
   std::string text = "[Start]\r\n";
   int lines = target == 1 ? 120 : 3;
@@ -68,8 +68,8 @@ class PowerCutTest : public ::testing::Test {
     return texts;
   }
   void Clear() {
-    for (const char* name : {"a.txt", "b.txt", "c.txt", "Talvek.CFG", "nothing.cfg", "Talvek.TMP",
-                             kCopyRecordFile}) {
+    for (const char* name :
+         {"a.txt", "b.txt", "c.txt", "Talvek.CFG", "nothing.cfg", "Talvek.TMP", kCopyRecordFile}) {
       ::unlink(dir.File(name).c_str());
     }
   }

@@ -210,13 +210,13 @@ class ScopedHostFaults {
   ScopedHostFaults() {
     host_faults::plans = {};
     host_faults::log.clear();
-    hostCalls = {
-        host_faults::Open,   host_faults::Read,     host_faults::Write, host_faults::Close,
-        host_faults::Unlink, host_faults::Flock,    host_faults::Fstat, host_faults::Ftruncate,
-        host_faults::Lseek,  host_faults::Futimens, host_faults::Mmap,  host_faults::Exit,
-        host_faults::Fchmod, host_faults::Stat,     host_faults::Lstat, host_faults::Getcwd,
-        host_faults::Fcntl,  host_faults::Isatty,   host_faults::Poll,  host_faults::Umask,
-        host_faults::Fsync};
+    hostCalls = {host_faults::Open,     host_faults::Read,      host_faults::Write,
+                 host_faults::Close,    host_faults::Unlink,    host_faults::Flock,
+                 host_faults::Fstat,    host_faults::Ftruncate, host_faults::Lseek,
+                 host_faults::Futimens, host_faults::Mmap,      host_faults::Exit,
+                 host_faults::Fchmod,   host_faults::Stat,      host_faults::Lstat,
+                 host_faults::Getcwd,   host_faults::Fcntl,     host_faults::Isatty,
+                 host_faults::Poll,     host_faults::Umask,     host_faults::Fsync};
   }
   ~ScopedHostFaults() { hostCalls = realHostCalls; }
   ScopedHostFaults(const ScopedHostFaults&) = delete;

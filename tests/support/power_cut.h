@@ -89,7 +89,8 @@ inline std::string Left(const File& file, Keep keep) {
       if (!part || Coin()) Apply(bytes, change);
       continue;
     }
-    for (off_t from = change.offset; from < change.offset + static_cast<off_t>(change.bytes.size());) {
+    for (off_t from = change.offset;
+         from < change.offset + static_cast<off_t>(change.bytes.size());) {
       off_t to = (from / kSectorSize + 1) * kSectorSize;
       off_t end = change.offset + static_cast<off_t>(change.bytes.size());
       if (to > end) to = end;
