@@ -349,7 +349,8 @@ class DryRunAgainstRealRun : Chooser {
     // Both end at the same refusal, if any: lines that end with LF alone, or with -s a pattern
     // that matches no line.
     ASSERT_TRUE(real.exitCode == 0 || real.exitCode == 1) << real.exitCode;
-    ASSERT_EQ(dry.exitCode, real.exitCode);
+    ASSERT_EQ(dry.exitCode, real.exitCode) << "real run: " << Visible(real.out) << Visible(real.err)
+                                           << "\ndry run: " << Visible(dry.out) << Visible(dry.err);
     std::map<std::string, std::string> given;
     for (const auto& [name, file] : files) given[name] = file.bytes;
     EXPECT_EQ(dry.files, given) << "the dry run changes nothing";

@@ -260,7 +260,9 @@ const TestedProgram& Tested() { return tested; }
 
 void SetTested(const TestedProgram& program) { tested = program; }
 
-RunResult RunInScratchDir(const std::string& program, const RunSpec& request) {
+namespace {
+
+RunResult RunOnce(const std::string& program, const RunSpec& request) {
   // A program that ends before it has read all of its input must not end the harness.
   signal(SIGPIPE, SIG_IGN);
   std::optional<ScratchDir> scratch;
@@ -351,6 +353,20 @@ RunResult RunInScratchDir(const std::string& program, const RunSpec& request) {
   if (request.output == Output::File) result.out = ReadFileBytes(outputFile);
   result.files = ListFiles(directory);
   if (request.inspect) request.inspect(directory);
+  return result;
+}
+
+}  // namespace
+
+RunResult RunInScratchDir(const std::string& program, const RunSpec& request) {
+  RunResult result = RunOnce(program, request);
+  // Wine now and then ends a start with exit code 1 before the program has run: not a byte on
+  // either stream, where every run of the program writes its banner first. Such a start is made
+  // once more in a new scratch directory; a program that really ends so ends so again.
+  if (tested.host == Host::Wine && request.directory.empty() && result.exited &&
+      result.exitCode == 1 && result.out.empty() && result.err.empty()) {
+    result = RunOnce(program, request);
+  }
   return result;
 }
 
