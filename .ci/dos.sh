@@ -54,44 +54,60 @@ run_vectors HELD
 rm -rf "$scratch"
 echo "VECTORS.COM: every check holds"
 
-echo "== TALVEK.COM in DOSBox on a nearly full drive"
-# DOSBox takes every byte of a write and loses what the host's disk has no room for at the close:
-# a target that grows into a page that the drive no longer has is found short after its close. On
-# a drive of 9 pages of 4 KiB the target of 3 pages grows into a fourth while Talvek.TMP holds 4:
-# the run fails as a copy-back filled in part does (exit code 255, the record kept), and a run
-# with room finishes it. The drive is a tmpfs, which only root may mount; elsewhere it is skipped.
+echo "== TALVEK.COM in DOSBox on nearly full drives"
+# DOSBox takes every byte of a write and loses what the host's disk has no room for at the close.
+# On drives (a tmpfs, which only root may mount; elsewhere this is skipped) of 7 to 11 pages of
+# 4 KiB, a target of 3 pages grows into a fourth while Talvek.TMP holds 4. Whatever the room, a
+# run never ends with 0 and a cut target: it ends with 0 and the target edited, with 101 and the
+# target as it was and no record, or with 255 as a copy-back filled in part (the record kept),
+# which a run with room finishes. At least one of the drives must be too small.
 full=$(mktemp -d)
-if mount -t tmpfs -o size=36k tmpfs "$full" 2>/dev/null; then
+if mount -t tmpfs -o size=4k tmpfs "$full" 2>/dev/null; then
+  umount "$full"
   awk 'BEGIN { while (n < 12240) { s = sprintf("LINE %05d OF THE TARGET TEXT", i++); printf "%s\r\n", s
                  n += length(s) + 2 }
                x = ""; while (length(x) < 12280 - n - 2) x = x "X"; printf "%s\r\n", x }' \
-    >"$full/T.TXT"
-  cp "$full/T.TXT" "$full.original"
-  printf 'FILE T.TXT \\E NEW LINE TEXT\r\n' >"$full/TALVEK.CFG"
-  status=0
-  (cd "$full" && TALVEK_COM=$program "$root/tests/e2e/dosbox-run.sh" ADD </dev/null >"$full.out") ||
-    status=$?
-  if ((status != 255)) || ! grep -q 'Talvek.TMP enth' "$full.out" || [[ ! -f $full/TALVEK.\$\$\$ ]]; then
-    cat "$full.out" >&2
+    >"$full.original"
+  cp "$full.original" "$full.edited" && printf 'NEW LINE TEXT\r\n' >>"$full.edited"
+  failed=0
+  for pages in 7 8 9 10 11; do
+    mount -t tmpfs -o size=$((pages * 4))k tmpfs "$full"
+    cp "$full.original" "$full/T.TXT"
+    printf 'FILE T.TXT \\E NEW LINE TEXT\r\n' >"$full/TALVEK.CFG"
+    status=0
+    (cd "$full" && TALVEK_COM=$program "$root/tests/e2e/dosbox-run.sh" ADD </dev/null >"$full.out") ||
+      status=$?
+    verdict=
+    case $status in
+    0) cmp -s "$full/T.TXT" "$full.edited" || verdict="ended with 0 and a target not edited" ;;
+    101) if ! cmp -s "$full/T.TXT" "$full.original" || [[ -f $full/TALVEK.\$\$\$ ]]; then
+        verdict="ended with 101 and a changed target or a record"
+      fi ;;
+    255) if ! grep -q 'Talvek.TMP enth' "$full.out" || [[ ! -f $full/TALVEK.\$\$\$ ]]; then
+        verdict="ended with 255 but not as a copy-back filled in part"
+      else
+        mkdir "$full.room"
+        cp "$full"/* "$full.room/"
+        (cd "$full.room" && TALVEK_COM=$program "$root/tests/e2e/dosbox-run.sh" -c ADD </dev/null \
+          >>"$full.out") || verdict="the run with room ended with $?"
+        cmp -s "$full.room/T.TXT" "$full.edited" || verdict="the run with room did not finish it"
+        rm -rf "$full.room"
+      fi ;;
+    *) verdict="ended with $status" ;;
+    esac
     umount "$full"
-    echo "TALVEK.COM on a nearly full drive ended with $status, not as a failed copy-back" >&2
-    exit 1
-  fi
-  mkdir "$full.room"
-  cp "$full"/* "$full.room/"
-  umount "$full"
-  status=0
-  (cd "$full.room" && TALVEK_COM=$program "$root/tests/e2e/dosbox-run.sh" -c ADD </dev/null \
-    >"$full.out") || status=$?
-  if ((status != 0)) || ! cmp -s "$full.room/T.TXT" <(cat "$full.original"; printf 'NEW LINE TEXT\r\n'); then
-    cat "$full.out" >&2
-    echo "the run with room did not finish the copy-back ($status)" >&2
-    exit 1
-  fi
-  rm -rf "$full.room" "$full.out" "$full.original"
-  echo "a nearly full drive: a failed copy-back, finished by the next run"
+    if [[ -n $verdict ]]; then
+      cat "$full.out" >&2
+      echo "TALVEK.COM on a drive of $pages pages $verdict" >&2
+      exit 1
+    fi
+    ((status == 0)) || failed=$((failed + 1))
+    echo "a drive of $pages pages: exit code $status"
+  done
+  rm -f "$full.out" "$full.original" "$full.edited"
+  ((failed > 0)) || { echo "no drive was too small for the run" >&2; exit 1; }
 else
-  echo "a nearly full drive: skipped (mounting a tmpfs needs root)"
+  echo "nearly full drives: skipped (mounting a tmpfs needs root)"
 fi
 rmdir "$full"
 

@@ -50,7 +50,7 @@ bool CopyBlocks(BlockFile& from, BlockFile& to) {
   // A target that the system lost bytes of at its close was filled only in part.
   if (ioFailure == kIoDiskFull) {
     TakeIoFailure();
-    return kCopyDiskFull;
+    return false;
   }
   CheckIo();
   return written == read;
